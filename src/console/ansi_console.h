@@ -1,0 +1,49 @@
+// A console emulated on an ANSI terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/console.h"
+
+namespace kolrix {
+
+// Keeps an attribute word of its own that starts at 0x07 and stands for the
+// terminal's own colors. Every change of the word becomes one SGR escape
+// sequence; text and sequences collect in one buffer, in the order they came,
+// so that the owner can send the whole run to the terminal at once.
+//
+// An explicit color (a foreground or background code) is always sent as that
+// color, light grey and black included. Putting a whole word back sends a
+// nibble that equals the start-up one as the terminal's default color (SGR 39
+// or 49), so the user's own theme returns exactly as it was.
+//
+// A detached console (no terminal behind it) fails every attribute operation
+// but still takes the text, which then reaches the output unchanged.
+class AnsiConsole : public Console {
+public:
+    static constexpr Attributes start_attributes = 0x07;
+
+    explicit AnsiConsole(bool attached) : attached_(attached) {}
+
+    bool read_attributes(Attributes& word) override;
+    bool apply_attributes(Attributes word, Change change) override;
+    bool write(const char* bytes, std::size_t size) override;
+
+    // Everything written so far, escape sequences included.
+    const std::string& output() const { return output_; }
+
+protected:
+    std::string output_;
+
+private:
+    // What a color channel of the terminal shows: a color index, or this.
+    static constexpr int terminal_default = -1;
+
+    bool attached_;
+    Attributes word_ = start_attributes;
+    int shown_foreground_ = terminal_default;
+    int shown_background_ = terminal_default;
+};
+
+}  // namespace kolrix

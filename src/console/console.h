@@ -1,0 +1,72 @@
+// The console seam: the only way the printer reaches a console.
+//
+// A backend supplies three primitives (read the attribute word, apply a new
+// one, write bytes). The five console operations below are built on them once,
+// so the attribute arithmetic is the same for every backend: the Windows
+// console, the terminal stand-in and the recording console of the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kolrix {
+
+// The console's character attribute word. Bits 0-3 are the foreground color
+// index, bits 4-7 the background color index (0x80 is the background
+// intensity bit, which "blink" sets), bits 8-15 further console flags.
+using Attributes = std::uint16_t;
+
+// A 4-bit color index: bit 0 blue, bit 1 green, bit 2 red, bit 3 intensity.
+using ColorIndex = std::uint8_t;
+
+// How a new attribute word came about. A backend that cannot set the word
+// as such (a terminal) uses it to tell an explicit color from a restore.
+enum class Change : unsigned char {
+    whole,       // a saved word put back as it was
+    foreground,  // the foreground nibble was set to an explicit color
+    background,  // the background nibble was set to an explicit color
+};
+
+class Console {
+public:
+    // Reads the current attribute word; false when no console is attached.
+    virtual bool read_attributes(Attributes& word) = 0;
+    // Makes `word` the attribute for everything written from now on.
+    virtual bool apply_attributes(Attributes word, Change change) = 0;
+    // Writes `size` bytes exactly as given, zero bytes included.
+    virtual bool write(const char* bytes, std::size_t size) = 0;
+
+protected:
+    Console() = default;
+    Console(const Console&) = default;
+    Console& operator=(const Console&) = default;
+    ~Console() = default;
+};
+
+// The attribute arithmetic. Both keep only the low byte of the current word.
+// The foreground keeps the background nibble (its 0x80 included) and can only
+// add 0x80 through `blink`, never clear it.
+constexpr Attributes with_foreground(Attributes current, ColorIndex index, bool blink) {
+    return static_cast<Attributes>((index & 0x0F) | (current & 0xF0) | (blink ? 0x80 : 0));
+}
+
+// The background keeps the foreground nibble; indexes 8-15 set 0x80.
+constexpr Attributes with_background(Attributes current, ColorIndex index) {
+    return static_cast<Attributes>(((index & 0x0F) << 4) | (current & 0x0F));
+}
+
+// The five console operations. Each returns whether it succeeded.
+
+// Stores the current word, or 0 when it cannot be read.
+bool get_console_attributes(Console& console, Attributes& word);
+// Sets exactly `word`, all 16 bits.
+bool set_console_attributes(Console& console, Attributes word);
+// Reads the current word and sets it with a new foreground; sets nothing when
+// the read fails.
+bool set_foreground(Console& console, ColorIndex index, bool blink);
+// Reads the current word and sets it with a new background; sets nothing when
+// the read fails.
+bool set_background(Console& console, ColorIndex index);
+bool write_console(Console& console, const char* bytes, std::size_t size);
+
+}  // namespace kolrix

@@ -1,0 +1,61 @@
+// The console behind this process's standard output, for each platform.
+//
+// `StdoutConsole` is a Console with two more operations for the end of a run:
+//   bool flush();              sends what is still held back to standard
+//                              output; false when any output failed;
+//   const char* error_text() const;  after a failed flush, what went wrong.
+#pragma once
+
+#if defined(_WIN32)
+
+#include <string>
+
+#include "console/console.h"
+
+namespace kolrix {
+
+// The Windows console. On a console, attributes and text go straight to it.
+// When standard output is no console (a file, a pipe), the attribute
+// operations fail and the text is kept and written unchanged at the end.
+class StdoutConsole final : public Console {
+public:
+    bool read_attributes(Attributes& word) override;
+    bool apply_attributes(Attributes word, Change change) override;
+    bool write(const char* bytes, std::size_t size) override;
+
+    bool flush();
+    const char* error_text() const;
+
+private:
+    void describe_error();
+
+    std::string redirected_;
+    unsigned long error_ = 0;
+    char error_text_[256] = {};
+};
+
+}  // namespace kolrix
+
+#else
+
+#include "console/ansi_console.h"
+
+namespace kolrix {
+
+// A terminal when standard output is one; otherwise a detached console whose
+// text goes out unchanged. Either way the whole run reaches standard output in
+// a single write at the end, so lines of parallel runs never mix.
+class StdoutConsole final : public AnsiConsole {
+public:
+    StdoutConsole();
+
+    bool flush();
+    const char* error_text() const;
+
+private:
+    int error_ = 0;
+};
+
+}  // namespace kolrix
+
+#endif
