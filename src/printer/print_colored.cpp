@@ -1,0 +1,97 @@
+#include "printer/print_colored.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "printer/color_codes.h"
+
+namespace kolrix {
+
+void print_colored(Console& console, const char* format, ...) {
+    // Short lines are formatted on the stack; longer ones get a buffer of
+    // their exact size and a second pass.
+    char line[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    const auto size = static_cast<std::size_t>(length);
+    if (size < sizeof line) {
+        va_end(again);
+        write_colored(console, std::string_view(line, size));
+        return;
+    }
+    const std::unique_ptr<char[]> text(new char[size + 1]);
+    std::vsnprintf(text.get(), size + 1, format, again);
+    va_end(again);
+    write_colored(console, std::string_view(text.get(), size));
+}
+
+void write_colored(Console& console, std::string_view text) {
+    Attributes saved = 0;
+    const bool have_saved = get_console_attributes(console, saved);
+    bool blink = false;
+
+    const char* next = text.data();
+    const char* const end = next + text.size();
+    while (next != end) {
+        const auto* open = static_cast<const char*>(std::memchr(next, '[', static_cast<std::size_t>(end - next)));
+        if (open == nullptr) {
+            open = end;
+        }
+        if (open != next) {
+            write_console(console, next, static_cast<std::size_t>(open - next));
+        }
+        if (open == end) {
+            break;
+        }
+
+        const char* const code = open + 1;
+        const auto* close = static_cast<const char*>(std::memchr(code, ']', static_cast<std::size_t>(end - code)));
+        // An unterminated code runs to the end of the text.
+        next = close != nullptr ? close + 1 : end;
+        const std::string_view name(code, static_cast<std::size_t>((close != nullptr ? close : end) - code));
+
+        const CodeMeaning meaning = decode_code(name);
+        switch (meaning.action) {
+        case CodeAction::foreground:
+            set_foreground(console, meaning.index, blink);
+            break;
+        case CodeAction::background:
+            set_background(console, meaning.index);
+            break;
+        case CodeAction::restore:
+            if (have_saved) {
+                set_console_attributes(console, saved);
+            }
+            break;
+        case CodeAction::blink_on:
+            blink = true;
+            break;
+        case CodeAction::blink_off:
+            blink = false;
+            break;
+        case CodeAction::unrecognised:
+            // Echoed byte for byte: an unterminated code gets no ']' it did
+            // not have. Only "[]" is silent.
+            if (close == nullptr || !name.empty()) {
+                write_console(console, open, static_cast<std::size_t>(next - open));
+            }
+            break;
+        }
+    }
+
+    if (have_saved) {
+        set_console_attributes(console, saved);
+    }
+}
+
+}  // namespace kolrix
