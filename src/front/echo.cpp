@@ -1,0 +1,37 @@
+#include "front/echo.h"
+
+#include <cstring>
+
+#include "printer/print_colored.h"
+
+namespace kolrix {
+
+AssembledText assemble_text(int argc, const char* const* argv) {
+    std::size_t size = 1;
+    for (int i = 1; i < argc; ++i) {
+        size += std::strlen(argv[i]) + 1;
+    }
+    AssembledText assembled{std::string(), 0};
+    std::string& text = assembled.text;
+    text.reserve(size);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            text += ' ';
+        }
+        text += argv[i];
+    }
+    if (!text.empty() && text[0] == '>') {
+        assembled.skip = 1;
+    } else {
+        text += '\n';
+    }
+    return assembled;
+}
+
+void echo_arguments(Console& console, int argc, const char* const* argv) {
+    const AssembledText assembled = assemble_text(argc, argv);
+    // The text is an argument, never the format: every '%' prints as typed.
+    print_colored(console, "%s", assembled.printed());
+}
+
+}  // namespace kolrix
