@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printer/color_codes.h"
+#include "printer/print_colored.h"
+#include "recording_console.h"
+
+namespace kolrix {
+namespace {
+
+using testing::back;
+using testing::Event;
+using testing::fore;
+using testing::RecordingConsole;
+using testing::text;
+using testing::whole;
+
+std::vector<Event> printed(const std::string& line, Attributes saved = 0x07) {
+    RecordingConsole console(saved);
+    print_colored(console, "%s", line.c_str());
+    return console.events;
+}
+
+TEST(PrintColored, DrivesTheConsoleInTextOrder) {
+    struct Case {
+        const char* line;
+        std::vector<Event> expected;
+    };
+    const Case cases[] = {
+        {"no codes at all", {text("no codes at all"), whole(0x07)}},
+        {"[lred]error: [-]file could not be found",
+         {fore(0x0C), text("error: "), whole(0x07), text("file could not be found"), whole(0x07)}},
+        {"[b][bluebg]Hello, [yellow]world [b]...",
+         {fore(0x0F), back(0x1F), text("Hello, "), fore(0x1E), text("world "), fore(0x1F), text("..."), whole(0x07)}},
+        {"httpd: [lgreen]restarting\n", {text("httpd: "), fore(0x0A), text("restarting\n"), whole(0x07)}},
+        {"[def]x[red]y[def]", {whole(0x07), text("x"), fore(0x04), text("y"), whole(0x07), whole(0x07)}},
+        // blink only matters for the next foreground, and noblink never clears 0x80
+        {"[blink][green]", {fore(0x82), whole(0x07)}},
+        {"[blink]x[noblink][red][noblink][green]", {text("x"), fore(0x04), fore(0x02), whole(0x07)}},
+        {"[blink][red][noblink][green]", {fore(0x84), fore(0x82), whole(0x07)}},
+        {"[bluebg][yellow]", {back(0x17), fore(0x1E), whole(0x07)}},
+        {"[bbg][dbg][hsbg]", {back(0xF7), back(0x87), back(0xA7), whole(0x07)}},
+        {"[purple][magenta][lgray][lgrey][dgray][lpurple]",
+         {fore(0x05), fore(0x05), fore(0x07), fore(0x07), fore(0x08), fore(0x0D), whole(0x07)}},
+        // unrecognised codes are echoed at once, in the colors in force
+        {"[red][RED]x", {fore(0x04), text("[RED]"), text("x"), whole(0x07)}},
+        {"a[ red]b[bg][-bg][defbg][blinkbg][noblinkbg]",
+         {text("a"), text("[ red]"), text("b"), text("[bg]"), text("[-bg]"), text("[defbg]"), text("[blinkbg]"),
+          text("[noblinkbg]"), whole(0x07)}},
+        {"[[red]x", {text("[[red]"), text("x"), whole(0x07)}},
+        {"a[]b", {text("a"), text("b"), whole(0x07)}},
+        {"]a]b]", {text("]a]b]"), whole(0x07)}},
+        // an unterminated code runs to the end of the text
+        {"x[red", {text("x"), fore(0x04), whole(0x07)}},
+        {"x[red\n", {text("x"), text("[red\n"), whole(0x07)}},
+        {"x[", {text("x"), text("["), whole(0x07)}},
+        {"x[[", {text("x"), text("[["), whole(0x07)}},
+        {"", {whole(0x07)}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.line);
+        EXPECT_EQ(printed(test.line), test.expected);
+    }
+}
+
+TEST(PrintColored, RestoresTheSavedWordWithItsHighFlags) {
+    EXPECT_EQ(printed("[bluebg]x[-]y", 0x800F),
+              (std::vector<Event>{back(0x1F), text("x"), whole(0x800F), text("y"), whole(0x800F)}));
+}
+
+TEST(PrintColored, KnowsEveryColorNameInBothForms) {
+    const struct {
+        const char* name;
+        ColorIndex index;
+    } names[] = {
+        {"b", 15},     {"h", 14},    {"d", 8},         {"e", 4},        {"le", 12},     {"he", 12},
+        {"s", 2},      {"ls", 10},   {"hs", 10},       {"w", 6},        {"black", 0},   {"blue", 1},
+        {"green", 2},  {"cyan", 3},  {"red", 4},       {"magenta", 5},  {"purple", 5},  {"brown", 6},
+        {"lgrey", 7},  {"lgray", 7}, {"dgrey", 8},     {"dgray", 8},    {"lblue", 9},   {"lgreen", 10},
+        {"lcyan", 11}, {"lred", 12}, {"lmagenta", 13}, {"lpurple", 13}, {"yellow", 14}, {"white", 15},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.name);
+        const std::string code = name.name;
+        EXPECT_EQ(printed("[" + code + "]"), (std::vector<Event>{fore(name.index), whole(0x07)}));
+        EXPECT_EQ(printed("[" + code + "bg]"),
+                  (std::vector<Event>{back(static_cast<Attributes>(name.index << 4 | 0x07)), whole(0x07)}));
+        std::string capitals = code;
+        for (char& c : capitals) {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        EXPECT_EQ(decode_code(capitals).action, CodeAction::unrecognised);
+    }
+    std::size_t rows = 0;
+    while (color_codes[rows].name != nullptr) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, std::size(names));
+}
+
+TEST(PrintColored, WithoutAConsoleWritesThePlainText) {
+    RecordingConsole console(0x07, false);
+    print_colored(console, "%s", "[lred]error: [-]file [RED] [blink]x[");
+    EXPECT_EQ(console.events,
+              (std::vector<Event>{text("error: "), text("file "), text("[RED]"), text(" "), text("x"), text("[")}));
+}
+
+TEST(PrintColored, KeepsEveryByteOfLongTexts) {
+    std::string line;
+    while (line.size() < 100000) {
+        line += "[lgreen]0123456789 %s [nocode] ";
+    }
+    line += "tail\n";
+    RecordingConsole console;
+    print_colored(console, "%s", line.c_str());
+
+    for (std::size_t at = 0; (at = line.find("[lgreen]", at)) != std::string::npos;) {
+        line.erase(at, 8);
+    }
+    EXPECT_EQ(console.written(), line);
+    EXPECT_EQ(console.events.back(), whole(0x07));
+}
+
+TEST(PrintColored, PassesZeroBytesThrough) {
+    using namespace std::string_literals;
+    RecordingConsole console;
+    write_colored(console, "a\0[red]b\0[b\0]"s);
+    EXPECT_EQ(console.events,
+              (std::vector<Event>{text("a\0"s), fore(0x04), text("b\0"s), text("[b\0]"s), whole(0x07)}));
+}
+
+TEST(PrintColored, FormatsItsArguments) {
+    RecordingConsole console;
+    print_colored(console, "[%s]%d%%%c", "red", 42, 'x');
+    EXPECT_EQ(console.events, (std::vector<Event>{fore(0x04), text("42%x"), whole(0x07)}));
+}
+
+}  // namespace
+}  // namespace kolrix
