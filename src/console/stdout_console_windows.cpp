@@ -18,7 +18,7 @@ bool is_console(win32::Handle handle) {
 }
 
 // Large writes go to the console in pieces that every version of it takes.
-constexpr std::size_t console_chunk = 16 * 1024;
+constexpr std::size_t console_chunk = std::size_t{16} * 1024;
 
 }  // namespace
 

@@ -34,7 +34,7 @@ const char* const help_lines[] = {
     "  kolrix httpd: [lgreen]restarting",
     "  kolrix [lred]error: [-]file could not be found",
     "",
-    "For updates visit " KOLRIX_HOMEPAGE,
+    ("For updates visit " KOLRIX_HOMEPAGE),
     "",
 };
 
