@@ -57,8 +57,9 @@ void write_colored(Console& console, std::string_view text) {
         const char* const code = open + 1;
         const auto* close = static_cast<const char*>(std::memchr(code, ']', static_cast<std::size_t>(end - code)));
         // An unterminated code runs to the end of the text.
+        const char* const code_end = close != nullptr ? close : end;
         next = close != nullptr ? close + 1 : end;
-        const std::string_view name(code, static_cast<std::size_t>((close != nullptr ? close : end) - code));
+        const std::string_view name(code, static_cast<std::size_t>(code_end - code));
 
         const CodeMeaning meaning = decode_code(name);
         switch (meaning.action) {
