@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "console/stdout_console.h"
 #include "console/win32.h"
@@ -17,8 +18,30 @@ bool is_console(win32::Handle handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// Large writes go to the console in pieces that every version of it takes.
-constexpr std::size_t console_chunk = std::size_t{16} * 1024;
+// Large texts go to the console in pieces that every version of it takes.
+constexpr int console_piece = 8 * 1024;
+// Bytes converted to UTF-16 at a time.
+constexpr std::size_t max_conversion = std::size_t{1} << 20;
+
+bool is_high_surrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// Writes UTF-16 text, never splitting a surrogate pair between two pieces.
+bool write_characters(win32::Handle console, const wchar_t* characters, int count) {
+    while (count > 0) {
+        int piece = count < console_piece ? count : console_piece;
+        if (piece < count && is_high_surrogate(characters[piece - 1])) {
+            --piece;
+        }
+        if (WriteConsoleW(console, characters, static_cast<win32::Dword>(piece), nullptr, nullptr) == 0) {
+            return false;
+        }
+        characters += piece;
+        count -= piece;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -41,16 +64,26 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
         redirected_.append(bytes, size);
         return true;
     }
+    // The text is UTF-8; the console takes it as UTF-16, whatever its code
+    // page. Codes and brackets are ASCII, so no text written here starts or
+    // ends inside a character; a very long one is cut between characters.
     while (size > 0) {
-        const std::size_t piece = size < console_chunk ? size : console_chunk;
-        if (WriteConsoleA(handle, bytes, static_cast<win32::Dword>(piece), nullptr, nullptr) == 0) {
+        std::size_t piece = size < max_conversion ? size : max_conversion;
+        while (piece < size && piece > 1 && (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80) {
+            --piece;
+        }
+        const int length = static_cast<int>(piece);
+        const int count = MultiByteToWideChar(win32::code_page_utf8, 0, bytes, length, nullptr, 0);
+        std::wstring characters(static_cast<std::size_t>(count), L'\0');
+        MultiByteToWideChar(win32::code_page_utf8, 0, bytes, length, characters.data(), count);
+        if (!write_characters(handle, characters.data(), count)) {
             if (error_ == 0) {
                 error_ = GetLastError();
             }
             return false;
         }
         bytes += piece;
-        size -= piece;
+        size -= static_cast<std::size_t>(piece);
     }
     return true;
 }

@@ -4,7 +4,9 @@
 #include "front/echo.h"
 #include "front/help.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, const char* const* argv) {
     if (kolrix::is_help_request(argc, argv)) {
         kolrix::write_help(stdout);
         return 1;
@@ -17,3 +19,32 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+
+#include "front/windows_arguments.h"
+
+#if defined(__MINGW32__)
+// Arguments are taken literally, as echo takes them: the C runtime expands no
+// wildcards.
+extern "C" {
+int _dowildcard = 0;
+}
+#endif
+
+// The command line arrives as UTF-16, whatever the code pages are, and is
+// carried as UTF-8 from here on.
+int wmain(int argc, wchar_t** argv) {
+    const kolrix::Utf8Arguments arguments(argc, argv);
+    return run(argc, arguments.argv());
+}
+
+#else
+
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
+
+#endif
