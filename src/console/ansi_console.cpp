@@ -3,20 +3,22 @@
 namespace kolrix {
 namespace {
 
-// The console orders a color's bits blue, green, red; ANSI orders them red,
-// green, blue.
-constexpr int ansi_color(int index) {
-    return ((index & 1) << 2) | (index & 2) | ((index & 4) >> 2);
-}
+// The SGR parameters that show each color index, ANSI's red-green-blue order
+// taken into account; the last one gives the terminal's own color back.
+constexpr const char* foreground_parameters[17] = {
+    "30", "34", "32", "36", "31", "35", "33", "37", "90", "94", "92", "96", "91", "95", "93", "97", "39",
+};
+constexpr const char* background_parameters[17] = {
+    "40", "44", "42", "46", "41", "45", "43", "47", "100", "104", "102", "106", "101", "105", "103", "107", "49",
+};
 
-// The SGR parameter that shows `color` (an index, or below 0 for the
-// terminal's default) on the channel numbered from `base`: 30 for the
-// foreground, 40 for the background.
-int sgr_parameter(int color, int base) {
-    if (color < 0) {
-        return base + 9;
+// Appends the parameter for `color` (an index, or below 0 for the terminal's
+// default) from one of the tables above.
+char* append_parameter(char* out, const char* const (&parameters)[17], int color) {
+    for (const char* in = parameters[color < 0 ? 16 : color]; *in != '\0'; ++in) {
+        *out++ = *in;
     }
-    return (color & 8 ? base + 60 : base) + ansi_color(color & 7);
+    return out;
 }
 
 // What a channel should show after a change: `value` is its new nibble,
@@ -31,15 +33,6 @@ int shown_after(int value, int old, int start, int shown, Change change, bool ex
         return value;
     }
     return shown;
-}
-
-char* append_number(char* out, int number) {
-    if (number >= 100) {
-        *out++ = static_cast<char>('0' + number / 100);
-    }
-    *out++ = static_cast<char>('0' + number / 10 % 10);
-    *out++ = static_cast<char>('0' + number % 10);
-    return out;
 }
 
 }  // namespace
@@ -66,13 +59,13 @@ bool AnsiConsole::apply_attributes(Attributes word, Change change) {
     char sequence[16] = {'\x1b', '['};
     char* end = sequence + 2;
     if (foreground != shown_foreground_) {
-        end = append_number(end, sgr_parameter(foreground, 30));
+        end = append_parameter(end, foreground_parameters, foreground);
     }
     if (background != shown_background_) {
         if (end != sequence + 2) {
             *end++ = ';';
         }
-        end = append_number(end, sgr_parameter(background, 40));
+        end = append_parameter(end, background_parameters, background);
     }
     if (end != sequence + 2) {
         *end++ = 'm';

@@ -30,8 +30,9 @@ AssembledText assemble_text(int argc, const char* const* argv) {
 
 void echo_arguments(Console& console, int argc, const char* const* argv) {
     const AssembledText assembled = assemble_text(argc, argv);
-    // The text is an argument, never the format: every '%' prints as typed.
-    print_colored(console, "%s", assembled.printed());
+    // The text is printed as it is, never used as a format: every '%' prints
+    // as typed, and no formatting pass runs over a text that can be megabytes.
+    write_colored(console, std::string_view(assembled.text).substr(assembled.skip));
 }
 
 }  // namespace kolrix

@@ -1,8 +1,11 @@
 #include "printer/color_codes.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace kolrix {
 
-const ColorCode color_codes[] = {
+constexpr ColorCode color_codes[] = {
     {"b", 15},   // bold
     {"h", 14},   // highlight
     {"d", 8},    // dimmed
@@ -20,43 +23,96 @@ const ColorCode color_codes[] = {
 
 namespace {
 
-constexpr std::string_view background_suffix = "bg";
+// Codes are looked up in a hash index built at compile time from the table
+// and the special codes, so a lookup costs the same whatever the code is. A
+// code of up to 8 bytes is packed into one 64-bit key; longer ones are no name.
+using Key = std::uint64_t;
+constexpr std::size_t max_name_size = sizeof(Key);
 
-// The first row named `name`, or nullptr.
-const ColorCode* find_color(std::string_view name) {
-    if (name.empty()) {
-        return nullptr;
+constexpr Key pack(const char* bytes, std::size_t size) {
+    Key key = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        key |= Key{static_cast<unsigned char>(bytes[i])} << (8 * i);
     }
-    for (const ColorCode* row = color_codes; row->name != nullptr; ++row) {
-        if (row->name[0] == name[0] && std::string_view(row->name) == name) {
-            return row;
-        }
-    }
-    return nullptr;
+    return key;
 }
+
+constexpr std::size_t length_of(const char* name) {
+    std::size_t size = 0;
+    while (name[size] != '\0') {
+        ++size;
+    }
+    return size;
+}
+
+struct Slot {
+    Key key;
+    std::size_t size;  // 0 for a free slot; also tells "b" from "b\0"
+    CodeMeaning meaning;
+};
+
+constexpr std::size_t slot_count = 64;  // a power of two, about twice the codes
+
+constexpr std::size_t home_slot(Key key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 58);
+}
+
+struct CodeIndex {
+    Slot slots[slot_count];
+
+    constexpr void insert(const char* name, CodeMeaning meaning) {
+        const std::size_t size = length_of(name);
+        const Key key = pack(name, size);
+        std::size_t at = home_slot(key);
+        while (slots[at].size != 0) {
+            at = (at + 1) % slot_count;
+        }
+        slots[at] = {key, size, meaning};
+    }
+
+    constexpr CodeMeaning find(const char* bytes, std::size_t size) const {
+        if (size == 0 || size > max_name_size) {
+            return {CodeAction::unrecognised, 0};
+        }
+        const Key key = pack(bytes, size);
+        for (std::size_t at = home_slot(key); slots[at].size != 0; at = (at + 1) % slot_count) {
+            if (slots[at].key == key && slots[at].size == size) {
+                return slots[at].meaning;
+            }
+        }
+        return {CodeAction::unrecognised, 0};
+    }
+};
+
+constexpr CodeIndex build_index() {
+    CodeIndex index{};
+    for (const ColorCode* row = color_codes; row->name != nullptr; ++row) {
+        index.insert(row->name, {CodeAction::foreground, row->value});
+    }
+    index.insert("-", {CodeAction::restore, 0});
+    index.insert("def", {CodeAction::restore, 0});
+    index.insert("blink", {CodeAction::blink_on, 0});
+    index.insert("noblink", {CodeAction::blink_off, 0});
+    return index;
+}
+
+constexpr CodeIndex code_index = build_index();
+
+constexpr std::string_view background_suffix = "bg";
 
 }  // namespace
 
 CodeMeaning decode_code(std::string_view code) {
-    // No name ends in "bg", so a code is either a name or a name with the
-    // suffix, never both.
-    if (const ColorCode* row = find_color(code)) {
-        return {CodeAction::foreground, row->value};
+    // No name or special code ends in "bg", so a code with that suffix can
+    // only be the background form of a name, and the stem is all to look up.
+    const bool background = code.size() > background_suffix.size() &&
+                            code.substr(code.size() - background_suffix.size()) == background_suffix;
+    if (!background) {
+        return code_index.find(code.data(), code.size());
     }
-    if (code.size() > background_suffix.size() &&
-        code.substr(code.size() - background_suffix.size()) == background_suffix) {
-        if (const ColorCode* row = find_color(code.substr(0, code.size() - background_suffix.size()))) {
-            return {CodeAction::background, row->value};
-        }
-    }
-    if (code == "-" || code == "def") {
-        return {CodeAction::restore, 0};
-    }
-    if (code == "blink") {
-        return {CodeAction::blink_on, 0};
-    }
-    if (code == "noblink") {
-        return {CodeAction::blink_off, 0};
+    const CodeMeaning color = code_index.find(code.data(), code.size() - background_suffix.size());
+    if (color.action == CodeAction::foreground) {
+        return {CodeAction::background, color.index};
     }
     return {CodeAction::unrecognised, 0};
 }
