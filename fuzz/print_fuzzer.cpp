@@ -1,0 +1,116 @@
+// Feeds arbitrary bytes to the colored print routine and checks what must
+// hold for every text:
+// - the console ends with the attribute word it had at the start;
+// - the bytes written, in order, are the text's bytes outside recognised
+//   codes and "[]", found here by a plain scan of the color table;
+// - no write is empty, and every attribute set comes from a recognised code
+//   or the final restore;
+// - without a console the same bytes are written and no attribute is set;
+// - a terminal is back to its own colors afterwards;
+// - the printf-style entry prints a text as "%s" exactly like the text itself.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/ansi_console.h"
+#include "printer/color_codes.h"
+#include "printer/print_colored.h"
+#include "recording_console.h"
+
+namespace {
+
+using kolrix::Attributes;
+using kolrix::testing::Event;
+using kolrix::testing::RecordingConsole;
+
+void check(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+// Whether a code does anything, by the table scan the lookup must agree with.
+bool is_recognised(std::string_view code) {
+    for (const kolrix::ColorCode* row = kolrix::color_codes; row->name != nullptr; ++row) {
+        if (code == row->name || code == std::string(row->name) + "bg") {
+            return true;
+        }
+    }
+    return code == "-" || code == "def" || code == "blink" || code == "noblink";
+}
+
+bool changes_attributes(std::string_view code) {
+    return is_recognised(code) && code != "blink" && code != "noblink";
+}
+
+struct Expected {
+    std::string written;
+    std::size_t sets = 0;
+};
+
+Expected expected_for(std::string_view text) {
+    Expected expected;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '[') {
+            expected.written += text[at++];
+            continue;
+        }
+        const std::size_t close = text.find(']', at + 1);
+        const bool closed = close != std::string_view::npos;
+        const std::size_t end = closed ? close + 1 : text.size();
+        const std::string_view code = text.substr(at + 1, (closed ? close : text.size()) - at - 1);
+        if (changes_attributes(code)) {
+            ++expected.sets;
+        } else if (!is_recognised(code) && !(closed && code.empty())) {
+            expected.written += text.substr(at, end - at);
+        }
+        at = end;
+    }
+    return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    // The first two bytes are the console's word at the start, the rest is the text.
+    const auto saved = static_cast<Attributes>(data[0] | data[1] << 8);
+    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const Expected expected = expected_for(text);
+
+    RecordingConsole console(saved);
+    kolrix::write_colored(console, text);
+    check(console.events.back() == kolrix::testing::whole(saved));
+    check(console.written() == expected.written);
+    std::size_t sets = 0;
+    for (const Event& event : console.events) {
+        check(event.kind == Event::Kind::set || !event.bytes.empty());
+        sets += event.kind == Event::Kind::set;
+    }
+    check(sets == expected.sets + 1);
+
+    RecordingConsole detached(saved, false);
+    kolrix::write_colored(detached, text);
+    check(detached.written() == expected.written);
+    for (const Event& event : detached.events) {
+        check(event.kind == Event::Kind::write);
+    }
+
+    kolrix::AnsiConsole terminal(true);
+    kolrix::write_colored(terminal, text);
+    const std::size_t length = terminal.output().size();
+    kolrix::set_console_attributes(terminal, kolrix::AnsiConsole::start_attributes);
+    check(terminal.output().size() == length);
+
+    const std::string line(text.substr(0, text.find('\0')));
+    RecordingConsole formatted(saved);
+    kolrix::print_colored(formatted, "%s", line.c_str());
+    RecordingConsole direct(saved);
+    kolrix::write_colored(direct, line);
+    check(formatted.events == direct.events);
+    return 0;
+}
