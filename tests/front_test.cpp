@@ -54,7 +54,7 @@ TEST(AssembleText, JoinsWithSpacesAndDecidesTheLineEnd) {
     for (const Case& test : cases) {
         const Arguments arguments(test.words);
         SCOPED_TRACE(::testing::PrintToString(test.words));
-        EXPECT_EQ(assemble_text(arguments.argc(), arguments.argv()).printed(), std::string(test.printed));
+        EXPECT_EQ(assemble_text(arguments.argc(), arguments.argv()).printed(), test.printed);
     }
 }
 

@@ -32,7 +32,7 @@ void echo_arguments(Console& console, int argc, const char* const* argv) {
     const AssembledText assembled = assemble_text(argc, argv);
     // The text is printed as it is, never used as a format: every '%' prints
     // as typed, and no formatting pass runs over a text that can be megabytes.
-    write_colored(console, std::string_view(assembled.text).substr(assembled.skip));
+    write_colored(console, assembled.printed());
 }
 
 }  // namespace kolrix

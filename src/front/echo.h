@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -12,7 +13,8 @@ struct AssembledText {
     std::string text;
     std::size_t skip;  // leading bytes not printed: 1 for a leading '>'
 
-    const char* printed() const { return text.c_str() + skip; }
+    // What is printed: the text from the skip count on.
+    std::string_view printed() const { return std::string_view(text).substr(skip); }
 };
 
 // Joins arguments 1 to argc-1 with single spaces, bytes unchanged. A '>' as

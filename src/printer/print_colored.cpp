@@ -8,11 +8,17 @@
 #include "printer/color_codes.h"
 
 namespace kolrix {
+namespace {
+
+// Formatted text up to this size stays on the stack.
+constexpr std::size_t FormatBufferSize = 1024;
+
+}  // namespace
 
 void print_colored(Console& console, const char* format, ...) {
     // Short lines are formatted on the stack; longer ones get a buffer of
     // their exact size and a second pass.
-    char line[1024];
+    char line[FormatBufferSize];
     std::va_list arguments;
     va_start(arguments, format);
     std::va_list again;
