@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up cost of one short line, side by side with the floor (a static C
 # program that only writes the line) and coreutils' echo: wall time with
-# hyperfine, instructions with callgrind, system calls with strace.
+# hyperfine, instructions with callgrind, write calls with strace.
 #
 #   bench/startup.sh [KOLRIX] [FLOOR]   (default: build/bench/kolrix, build/bench/bench/floor)
 set -eu
@@ -13,12 +13,20 @@ for tool in hyperfine valgrind strace; do
     command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install $tool)"; exit 1; }
 done
 
+# Five rounds of 600 runs each, so that a slow spell of the machine weighs on
+# one round only; each program's figure is the median of its round medians.
 csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT
-hyperfine -N --style none --warmup 200 --runs 3000 --export-csv "$csv" \
-    "$floor ${line[*]}" "$kolrix ${line[*]}" "$echo ${line[*]}" >/dev/null 2>&1
-# Columns: command,mean,stddev,median,user,system,min,max (seconds).
-median() { awk -F, -v row="$1" 'NR == row + 1 { print $4 * 1e6 }' "$csv"; }
+rounds=()
+for _ in 1 2 3 4 5; do
+    hyperfine -N --style none --warmup 100 --runs 600 --export-csv "$csv" \
+        "$floor ${line[*]}" "$kolrix ${line[*]}" "$echo ${line[*]}" >/dev/null 2>&1
+    # Columns: command,mean,stddev,median,user,system,min,max (seconds).
+    rounds+=("$(awk -F, 'NR > 1 { printf "%s ", $4 * 1e6 }' "$csv")")
+done
+median() {
+    printf '%s\n' "${rounds[@]}" | awk -v column="$1" '{ print $column }' | sort -n | sed -n 3p
+}
 floor_us=$(median 1)
 kolrix_us=$(median 2)
 echo_us=$(median 3)
