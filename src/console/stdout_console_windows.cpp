@@ -83,7 +83,7 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
             return false;
         }
         bytes += piece;
-        size -= static_cast<std::size_t>(piece);
+        size -= piece;
     }
     return true;
 }

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#ifndef KOLRIX_HOMEPAGE
-#define KOLRIX_HOMEPAGE "https://kolrix.dev"
-#endif
+// KOLRIX_HOMEPAGE, the maker's address on the last line, is a build setting.
 
 namespace kolrix {
 namespace {
