@@ -1,20 +1,23 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include <cstdio>
 #include <string>
 
 #include "console/stdout_console.h"
-#include "console/win32.h"
 
 namespace kolrix {
 namespace {
 
 // Every operation looks the handle up afresh, so it works on whatever
 // standard output is at that moment.
-win32::Handle standard_output() {
-    return GetStdHandle(win32::std_output_handle);
+HANDLE standard_output() {
+    return GetStdHandle(STD_OUTPUT_HANDLE);
 }
 
-bool is_console(win32::Handle handle) {
-    win32::Dword mode = 0;
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
 }
 
@@ -28,13 +31,13 @@ bool is_high_surrogate(wchar_t c) {
 }
 
 // Writes UTF-16 text, never splitting a surrogate pair between two pieces.
-bool write_characters(win32::Handle console, const wchar_t* characters, int count) {
+bool write_characters(HANDLE console, const wchar_t* characters, int count) {
     while (count > 0) {
         int piece = count < console_piece ? count : console_piece;
         if (piece < count && is_high_surrogate(characters[piece - 1])) {
             --piece;
         }
-        if (WriteConsoleW(console, characters, static_cast<win32::Dword>(piece), nullptr, nullptr) == 0) {
+        if (WriteConsoleW(console, characters, static_cast<DWORD>(piece), nullptr, nullptr) == 0) {
             return false;
         }
         characters += piece;
@@ -46,11 +49,11 @@ bool write_characters(win32::Handle console, const wchar_t* characters, int coun
 }  // namespace
 
 bool StdoutConsole::read_attributes(Attributes& word) {
-    win32::ScreenBufferInfo info{};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(standard_output(), &info) == 0) {
         return false;
     }
-    word = info.attributes;
+    word = info.wAttributes;
     return true;
 }
 
@@ -59,7 +62,7 @@ bool StdoutConsole::apply_attributes(Attributes word, Change) {
 }
 
 bool StdoutConsole::write(const char* bytes, std::size_t size) {
-    const win32::Handle handle = standard_output();
+    const HANDLE handle = standard_output();
     if (!is_console(handle)) {
         redirected_.append(bytes, size);
         return true;
@@ -73,9 +76,9 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
             --piece;
         }
         const int length = static_cast<int>(piece);
-        const int count = MultiByteToWideChar(win32::code_page_utf8, 0, bytes, length, nullptr, 0);
+        const int count = MultiByteToWideChar(CP_UTF8, 0, bytes, length, nullptr, 0);
         std::wstring characters(static_cast<std::size_t>(count), L'\0');
-        MultiByteToWideChar(win32::code_page_utf8, 0, bytes, length, characters.data(), count);
+        MultiByteToWideChar(CP_UTF8, 0, bytes, length, characters.data(), count);
         if (!write_characters(handle, characters.data(), count)) {
             if (error_ == 0) {
                 error_ = GetLastError();
@@ -89,16 +92,16 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
 }
 
 bool StdoutConsole::flush() {
-    const win32::Handle handle = standard_output();
+    const HANDLE handle = standard_output();
     const char* next = redirected_.data();
     std::size_t left = redirected_.size();
     while (left > 0 && error_ == 0) {
-        const win32::Dword piece = left < 0x40000000 ? static_cast<win32::Dword>(left) : 0x40000000;
-        win32::Dword written = 0;
+        const DWORD piece = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000;
+        DWORD written = 0;
         if (WriteFile(handle, next, piece, &written, nullptr) == 0 || written == 0) {
             error_ = GetLastError();
             if (error_ == 0) {
-                error_ = win32::error_write_fault;
+                error_ = ERROR_WRITE_FAULT;
             }
             break;
         }
@@ -118,14 +121,14 @@ const char* StdoutConsole::error_text() const {
 }
 
 void StdoutConsole::describe_error() {
-    const win32::Dword length = FormatMessageA(win32::format_message_from_system | win32::format_message_ignore_inserts,
-                                               nullptr, error_, 0, error_text_, sizeof error_text_, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error_, 0,
+                                        error_text_, sizeof error_text_, nullptr);
     if (length == 0) {
         std::snprintf(error_text_, sizeof error_text_, "system error %lu", error_);
         return;
     }
     // The system's messages end in a full stop and a line end.
-    win32::Dword end = length;
+    DWORD end = length;
     while (end > 0 && (error_text_[end - 1] == '\r' || error_text_[end - 1] == '\n' || error_text_[end - 1] == '.' ||
                        error_text_[end - 1] == ' ')) {
         --end;
