@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@ namespace {
 enum class Output {
     terminal,
     file,
+    given,  // Setting::writer, shared by parallel runs
     pipe,
     early_closing_pipe,  // the reader takes a few bytes, then closes its end
     full_device,
@@ -49,6 +53,10 @@ std::vector<std::string> command_line() {
     }
     words.push_back(KOLRIX_PROGRAM);
     return words;
+}
+
+bool wrapped() {
+    return std::getenv("KOLRIX_WRAPPER") != nullptr;
 }
 
 std::string read_all(int fd) {
@@ -86,26 +94,93 @@ void open_terminal(int& controller, int& user) {
     ASSERT_EQ(tcsetattr(user, TCSANOW, &mode), 0);
 }
 
-Result run_kolrix(const std::vector<std::string>& words, Output output) {
-    Result run;
-    std::FILE* err = std::tmpfile();
-    std::FILE* out = std::tmpfile();
+// How the program is started, beyond its words and its output.
+struct Setting {
+    bool non_blocking = false;      // its output left O_NONBLOCK, as some parents do
+    bool ignore_interrupt = false;  // SIGINT ignored, as for a job in the background
+    int writer = -1;                // for Output::given; stays open
+};
+
+// A started run of the program. `reader` is the other end of its pipe or
+// terminal; finish() reads what is left and waits for the end.
+struct Started {
+    pid_t pid = -1;
     int reader = -1;
+    Output output = Output::file;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+
+    Result finish() {
+        std::string read_out;
+        if (output == Output::early_closing_pipe) {
+            char few[16];
+            while (read(reader, few, sizeof few) < 0 && errno == EINTR) {
+            }
+            close(reader);
+            reader = -1;
+        } else if (reader >= 0) {
+            read_out = read_all(reader);
+        }
+        return wait_for_end(std::move(read_out));
+    }
+
+    // Waits for the end without reading more; a run that has not ended after
+    // `limit_seconds` is killed and reported.
+    Result wait_for_end(std::string read_out = {}, int limit_seconds = 60) {
+        Result result;
+        result.out = std::move(read_out);
+        int status = 0;
+        for (int tenths = 0; waitpid(pid, &status, WNOHANG) == 0; ++tenths) {
+            if (tenths == limit_seconds * 10) {
+                ADD_FAILURE() << "the program did not end within " << limit_seconds << " s";
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(100000);
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        if (reader >= 0) {
+            close(reader);
+        }
+        if (output == Output::file) {
+            result.out = read_file(out);
+        }
+        result.err = read_file(err);
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        std::fclose(err);
+        return result;
+    }
+};
+
+Started start_kolrix(const std::vector<std::string>& words, Output output, const Setting& setting = {}) {
+    Started run;
+    run.output = output;
+    run.err = std::tmpfile();
     int writer = -1;
     if (output == Output::terminal) {
-        open_terminal(reader, writer);
+        open_terminal(run.reader, writer);
     } else if (output == Output::pipe || output == Output::early_closing_pipe) {
         int ends[2];
         if (pipe(ends) != 0) {
             ADD_FAILURE() << "pipe";
             return run;
         }
-        reader = ends[0];
+        run.reader = ends[0];
         writer = ends[1];
     } else if (output == Output::file) {
-        writer = dup(fileno(out));
+        run.out = std::tmpfile();
+        writer = dup(fileno(run.out));
+    } else if (output == Output::given) {
+        writer = setting.writer;
     } else if (output == Output::full_device) {
         writer = open("/dev/full", O_WRONLY);
+    }
+    if (setting.non_blocking) {
+        fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) | O_NONBLOCK);
     }
 
     const std::vector<std::string> command = command_line();
@@ -118,44 +193,75 @@ Result run_kolrix(const std::vector<std::string>& words, Output output) {
     }
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fileno(err), STDERR_FILENO);
+    run.pid = fork();
+    if (run.pid == 0) {
+        dup2(fileno(run.err), STDERR_FILENO);
         if (writer >= 0) {
             dup2(writer, STDOUT_FILENO);
         } else {
             close(STDOUT_FILENO);
         }
-        if (reader >= 0) {
-            close(reader);
+        if (run.reader >= 0) {
+            close(run.reader);
         }
         std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGINT, setting.ignore_interrupt ? SIG_IGN : SIG_DFL);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    if (writer >= 0) {
+    if (writer >= 0 && output != Output::given) {
         close(writer);
     }
-    if (output == Output::early_closing_pipe) {
-        char few[16];
-        while (read(reader, few, sizeof few) < 0 && errno == EINTR) {
-        }
-        close(reader);
-    } else if (reader >= 0) {
-        run.out = read_all(reader);
-        close(reader);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (output == Output::file) {
-        run.out = read_file(out);
-    }
-    run.err = read_file(err);
-    std::fclose(out);
-    std::fclose(err);
     return run;
+}
+
+Result run_kolrix(const std::vector<std::string>& words, Output output) {
+    return start_kolrix(words, output).finish();
+}
+
+// Waits until the run sleeps in a write to its full output, or in the wait
+// for room in it.
+void wait_until_blocked(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    std::vector<long> waiting = {SYS_write, SYS_ppoll};
+#ifdef SYS_poll
+    waiting.push_back(SYS_poll);
+#endif
+    for (int tries = 0; tries < 600; ++tries) {
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        long number = -1;
+        const bool read = file != nullptr && std::fscanf(file, "%ld", &number) == 1;
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        if (read && std::find(waiting.begin(), waiting.end(), number) != waiting.end()) {
+            return;
+        }
+        usleep(50000);
+    }
+    ADD_FAILURE() << "the program never waited for its output";
+}
+
+// The words of a long colored line and what it shows, on a terminal and
+// redirected: four arguments of 70 kB, each starting with codes.
+struct LongLine {
+    std::vector<std::string> words;
+    std::string on_terminal;
+    std::string redirected;
+};
+
+LongLine long_colored_line() {
+    LongLine line;
+    for (char seed = 'a'; seed < 'e'; ++seed) {
+        const std::string body(70000, seed);
+        line.words.push_back("[lgreen][bluebg]" + body);
+        line.redirected += (seed == 'a' ? "" : " ") + body;
+    }
+    line.redirected += "\n";
+    line.on_terminal = "\x1b[92m\x1b[44m" + line.redirected + "\x1b[39;49m";
+    return line;
 }
 
 TEST(EndToEnd, ColorsTheHelpExamplesOnATerminal) {
@@ -337,6 +443,201 @@ TEST(EndToEnd, KeepsACommandLineNearTheSystemsLimit) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out == expected) << "output of " << run.out.size() << " bytes, expected " << expected.size();
+}
+
+TEST(EndToEnd, WaitsForAnOutputLeftNonBlocking) {
+    const LongLine line = long_colored_line();
+    Setting non_blocking;
+    non_blocking.non_blocking = true;
+    for (const Output output : {Output::pipe, Output::terminal}) {
+        SCOPED_TRACE(output == Output::pipe ? "pipe" : "terminal");
+        Started run = start_kolrix(line.words, output, non_blocking);
+        wait_until_blocked(run.pid);
+        const Result result = run.finish();
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out == (output == Output::pipe ? line.redirected : line.on_terminal))
+            << "output of " << result.out.size() << " bytes differs";
+    }
+}
+
+TEST(EndToEnd, GoesOnWhereAWriteTakenInPartStopped) {
+    // Stopped while it waits for a full pipe, the program's write returns with
+    // the part the pipe took; after SIGCONT the rest must follow.
+    const std::vector<std::string> words(10, filler(100000, 's'));
+    std::string expected;
+    for (const std::string& word : words) {
+        expected += (expected.empty() ? "" : " ") + word;
+    }
+    expected += "\n";
+    Started run = start_kolrix(words, Output::pipe);
+    wait_until_blocked(run.pid);
+    kill(run.pid, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(run.pid, &status, WUNTRACED), run.pid);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    kill(run.pid, SIGCONT);
+    const Result result = run.finish();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out == expected) << "output of " << result.out.size() << " bytes, expected " << expected.size();
+}
+
+TEST(EndToEnd, GivesTheTerminalItsColorsBackWhenSignalled) {
+    const LongLine line = long_colored_line();
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Started run = start_kolrix(line.words, Output::terminal);
+        wait_until_blocked(run.pid);
+        kill(run.pid, signal_number);
+        const Result result = run.finish();
+        // Ended by the signal itself, so that a shell or make sees it.
+        EXPECT_EQ(result.signal, signal_number);
+        const std::string restore = "\x1b[39;49m";
+        ASSERT_GT(result.out.size(), restore.size());
+        const std::size_t cut = result.out.size() - restore.size();
+        EXPECT_EQ(result.out.substr(cut), restore);
+        EXPECT_LT(cut, line.on_terminal.size());
+        EXPECT_TRUE(result.out.compare(0, cut, line.on_terminal, 0, cut) == 0) << "the text before the cut differs";
+    }
+}
+
+TEST(EndToEnd, EndsWhenSignalledEvenIfTheTerminalNeverReads) {
+    Started run = start_kolrix(long_colored_line().words, Output::terminal);
+    wait_until_blocked(run.pid);
+    kill(run.pid, SIGTERM);
+    // The reader never reads: the restore is lost with the terminal, but the
+    // run ends after about a second.
+    const Result result = run.wait_for_end({}, 20);
+    EXPECT_EQ(result.signal, SIGTERM);
+}
+
+// The signal set of /proc/PID/status named `field`, such as "SigCgt".
+unsigned long long signal_set(pid_t pid, const std::string& field) {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    unsigned long long set = 0;
+    char line[256];
+    while (file != nullptr && std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, (field + ":").c_str(), field.size() + 1) == 0) {
+            set = std::strtoull(line + field.size() + 1, nullptr, 16);
+        }
+    }
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return set;
+}
+
+TEST(EndToEnd, CatchesEndingSignalsOnlyWhileColorsAreOut) {
+    if (wrapped()) {
+        GTEST_SKIP() << "a wrapper catches signals of its own";
+    }
+    const auto bit = [](int signal_number) { return 1ull << (signal_number - 1); };
+    const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGQUIT);
+    const LongLine colored = long_colored_line();
+    const std::vector<std::string> plain(4, std::string(70000, 'p'));
+    Setting background;
+    background.ignore_interrupt = true;
+    struct Case {
+        const char* what;
+        const std::vector<std::string>& words;
+        Output output;
+        Setting setting;
+        unsigned long long caught;
+    };
+    const Case cases[] = {
+        {"colors on a terminal", colored.words, Output::terminal, {}, ending},
+        {"no colors on a terminal", plain, Output::terminal, {}, 0},
+        {"codes into a pipe", colored.words, Output::pipe, {}, 0},
+        {"an ignored SIGINT stays ignored", colored.words, Output::terminal, background, ending & ~bit(SIGINT)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Started run = start_kolrix(test.words, test.output, test.setting);
+        wait_until_blocked(run.pid);
+        EXPECT_EQ(signal_set(run.pid, "SigCgt") & ending, test.caught);
+        EXPECT_EQ(signal_set(run.pid, "SigIgn") & bit(SIGINT), test.setting.ignore_interrupt ? bit(SIGINT) : 0);
+        EXPECT_EQ(run.finish().status, 0);
+    }
+}
+
+// The words of one run per line, and the lines they print: each of `size`
+// bytes, the line end included, and of one character of its own. The words
+// are two (one argument may hold at most 128 kB), the first starting with a
+// code that is left out.
+struct ParallelLines {
+    std::vector<std::vector<std::string>> words;
+    std::vector<std::string> lines;  // sorted
+};
+
+ParallelLines parallel_lines(int count, std::size_t size) {
+    const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
+    ParallelLines parallel;
+    for (int i = 0; i < count; ++i) {
+        const char c = characters[static_cast<std::size_t>(i) % characters.size()];
+        const std::string first((size - 2) / 2, c);
+        const std::string second(size - 2 - first.size(), c);
+        parallel.words.push_back({"[lgreen]" + first, second});
+        parallel.lines.push_back(first + " " + second + "\n");
+    }
+    std::sort(parallel.lines.begin(), parallel.lines.end());
+    return parallel;
+}
+
+// Starts one run per line, all at once, writing to `writer`.
+std::vector<Started> start_in_parallel(const ParallelLines& parallel, int writer) {
+    Setting shared;
+    shared.writer = writer;
+    std::vector<Started> runs;
+    for (const std::vector<std::string>& words : parallel.words) {
+        runs.push_back(start_kolrix(words, Output::given, shared));
+    }
+    return runs;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(EndToEnd, KeepsTheLinesOfParallelRunsWhole) {
+    // A pipe keeps one write whole up to PIPE_BUF bytes.
+    {
+        SCOPED_TRACE("64 runs into one pipe, lines of PIPE_BUF bytes");
+        const ParallelLines parallel = parallel_lines(64, PIPE_BUF);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::vector<Started> runs = start_in_parallel(parallel, ends[1]);
+        close(ends[1]);
+        const std::string out = read_all(ends[0]);
+        close(ends[0]);
+        for (Started& run : runs) {
+            EXPECT_EQ(run.wait_for_end().status, 0);
+        }
+        EXPECT_TRUE(lines_of(out) == parallel.lines) << "lines were mixed";
+    }
+    // A file opened for appending keeps every write whole.
+    {
+        SCOPED_TRACE("64 runs appending to one file, lines of 200 kB");
+        const ParallelLines parallel = parallel_lines(64, 200000);
+        std::FILE* file = std::tmpfile();
+        const int writer = open(("/proc/self/fd/" + std::to_string(fileno(file))).c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(writer, 0);
+        std::vector<Started> runs = start_in_parallel(parallel, writer);
+        close(writer);
+        for (Started& run : runs) {
+            EXPECT_EQ(run.wait_for_end().status, 0);
+        }
+        const std::string out = read_file(file);
+        std::fclose(file);
+        EXPECT_TRUE(lines_of(out) == parallel.lines) << "lines were mixed";
+    }
 }
 
 }  // namespace

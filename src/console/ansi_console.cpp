@@ -4,18 +4,21 @@ namespace kolrix {
 namespace {
 
 // The SGR parameters that show each color index, ANSI's red-green-blue order
-// taken into account; the last one gives the terminal's own color back.
-constexpr const char* foreground_parameters[17] = {
+// taken into account, and in the last slot the one that gives the terminal's
+// own color back.
+constexpr std::size_t default_slot = 16;
+constexpr const char* foreground_parameters[default_slot + 1] = {
     "30", "34", "32", "36", "31", "35", "33", "37", "90", "94", "92", "96", "91", "95", "93", "97", "39",
 };
-constexpr const char* background_parameters[17] = {
+constexpr const char* background_parameters[default_slot + 1] = {
     "40", "44", "42", "46", "41", "45", "43", "47", "100", "104", "102", "106", "101", "105", "103", "107", "49",
 };
 
-// Appends the parameter for `color` (an index, or below 0 for the terminal's
-// default) from one of the tables above.
-char* append_parameter(char* out, const char* const (&parameters)[17], int color) {
-    for (const char* in = parameters[color < 0 ? 16 : color]; *in != '\0'; ++in) {
+// Appends the parameter for `color` (an index, or the terminal's default) from
+// one of the tables above.
+char* append_parameter(char* out, const char* const (&parameters)[default_slot + 1], int color) {
+    const std::size_t slot = color == AnsiConsole::terminal_default ? default_slot : static_cast<std::size_t>(color);
+    for (const char* in = parameters[slot]; *in != '\0'; ++in) {
         *out++ = *in;
     }
     return out;
@@ -27,7 +30,7 @@ char* append_parameter(char* out, const char* const (&parameters)[17], int color
 // channel's color.
 int shown_after(int value, int old, int start, int shown, Change change, bool explicitly_set) {
     if (change == Change::whole) {
-        return value == start ? -1 : value;
+        return value == start ? AnsiConsole::terminal_default : value;
     }
     if (explicitly_set || value != old) {
         return value;
@@ -70,6 +73,7 @@ bool AnsiConsole::apply_attributes(Attributes word, Change change) {
     if (end != sequence + 2) {
         *end++ = 'm';
         output_.append(sequence, static_cast<std::size_t>(end - sequence));
+        colored_ = true;
     }
     shown_foreground_ = foreground;
     shown_background_ = background;

@@ -23,6 +23,10 @@ namespace kolrix {
 class AnsiConsole : public Console {
 public:
     static constexpr Attributes start_attributes = 0x07;
+    // What a color channel of the terminal shows: a color index, or this.
+    static constexpr int terminal_default = -1;
+    // Gives both channels the terminal's own colors back at once.
+    static constexpr char restore_sequence[] = "\x1b[39;49m";
 
     explicit AnsiConsole(bool attached) : attached_(attached) {}
 
@@ -32,15 +36,15 @@ public:
 
     // Everything written so far, escape sequences included.
     const std::string& output() const { return output_; }
+    // Whether any escape sequence went into the output.
+    bool colored() const { return colored_; }
 
 protected:
     std::string output_;
 
 private:
-    // What a color channel of the terminal shows: a color index, or this.
-    static constexpr int terminal_default = -1;
-
     bool attached_;
+    bool colored_ = false;
     Attributes word_ = start_attributes;
     int shown_foreground_ = terminal_default;
     int shown_background_ = terminal_default;

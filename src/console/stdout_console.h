@@ -44,7 +44,15 @@ namespace kolrix {
 
 // A terminal when standard output is one; otherwise a detached console whose
 // text goes out unchanged. Either way the whole run reaches standard output in
-// a single write at the end, so lines of parallel runs never mix.
+// a single write at the end. The system keeps such a write in one piece on a
+// pipe up to PIPE_BUF bytes, and on a file opened for appending; beyond that,
+// a write taken in part goes on where it stopped, and a non-blocking output is
+// waited for, so no byte is lost.
+//
+// While a colored run is being written to a terminal, SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT first give the terminal its own colors back (waiting at most
+// about a second for it to take them), then end the process as they would
+// have.
 class StdoutConsole final : public AnsiConsole {
 public:
     StdoutConsole();

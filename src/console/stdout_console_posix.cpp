@@ -1,29 +1,128 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "console/stdout_console.h"
 
 namespace kolrix {
+namespace {
+
+// The signals that end a run from outside: Ctrl+C, a supervisor's stop, a
+// closed session, Ctrl+\.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Set while colors may be showing on the terminal: from the start of a
+// colored write until its last byte, the final restore, is out.
+volatile std::sig_atomic_t restore_pending = 0;
+// Set once the wait for a terminal that takes nothing has run out.
+volatile std::sig_atomic_t gave_up_waiting = 0;
+
+// How long an ending signal waits for the terminal to take the restore.
+constexpr unsigned restore_wait_seconds = 1;
+
+extern "C" void stop_waiting(int) {
+    gave_up_waiting = 1;
+    // Again, in case the write it should interrupt had not begun yet.
+    alarm(restore_wait_seconds);
+}
+
+// Waits until standard output can take more, for a descriptor left
+// non-blocking. False when the wait was interrupted or failed.
+bool wait_for_room() {
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&output, 1, -1) >= 0;
+}
+
+// Ends the run the way `signal_number` asks, after giving the terminal its own
+// colors back. Only async-signal-safe calls: the write may have been cut
+// anywhere, even inside an escape sequence, and a terminal drops an
+// unfinished sequence when the next one starts with ESC.
+extern "C" void restore_then_end(int signal_number) {
+    if (restore_pending != 0) {
+        // A terminal that takes nothing (paused, gone) must not keep the
+        // process alive: an alarm interrupts the wait after a second, and
+        // again every second until the handler has given up.
+        struct sigaction wake {};
+        wake.sa_handler = stop_waiting;
+        sigemptyset(&wake.sa_mask);
+        sigaction(SIGALRM, &wake, nullptr);
+        alarm(restore_wait_seconds);
+        const char* next = AnsiConsole::restore_sequence;
+        std::size_t left = sizeof AnsiConsole::restore_sequence - 1;
+        while (left > 0 && gave_up_waiting == 0) {
+            const ssize_t written = ::write(STDOUT_FILENO, next, left);
+            if (written > 0) {
+                next += written;
+                left -= static_cast<std::size_t>(written);
+            } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                wait_for_room();
+            } else if (!(written < 0 && errno == EINTR)) {
+                break;
+            }
+        }
+    }
+    // The handler was installed with SA_RESETHAND and SA_NODEFER: the signal
+    // now has its default action and is not blocked, so this ends the process.
+    raise(signal_number);
+}
+
+// Catches the ending signals, except those the parent ignores: a run started
+// in the background by a shell keeps ignoring Ctrl+C.
+void catch_ending_signals() {
+    struct sigaction restore {};
+    restore.sa_handler = restore_then_end;
+    restore.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&restore.sa_mask);
+    for (const int other : ending_signals) {
+        sigaddset(&restore.sa_mask, other);
+    }
+    for (const int signal_number : ending_signals) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            // While this handler runs, the other ending signals wait; the same
+            // one again ends the process at once.
+            sigdelset(&restore.sa_mask, signal_number);
+            sigaction(signal_number, &restore, nullptr);
+            sigaddset(&restore.sa_mask, signal_number);
+        }
+    }
+}
+
+}  // namespace
 
 StdoutConsole::StdoutConsole() : AnsiConsole(isatty(STDOUT_FILENO) == 1) {}
 
 bool StdoutConsole::flush() {
+    if (colored()) {
+        restore_pending = 1;
+        catch_ending_signals();
+    }
     const char* next = output_.data();
     std::size_t left = output_.size();
     while (left > 0) {
+        // A write can be taken in part (a signal, a full pipe): the loop goes
+        // on where it stopped.
         const ssize_t written = ::write(STDOUT_FILENO, next, left);
         if (written > 0) {
             next += written;
             left -= static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
             continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard output was left non-blocking by whoever opened it.
+            if (!wait_for_room() && errno != EINTR) {
+                error_ = errno;
+                break;
+            }
         } else {
             error_ = written < 0 ? errno : EIO;
             break;
         }
     }
+    restore_pending = 0;
     output_.clear();
     return error_ == 0;
 }
