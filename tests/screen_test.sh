@@ -83,6 +83,13 @@ printf 'café Привет [RED]✓ %%s\n' > "$work/expected"
 cmp -s "$work/out" "$work/expected" || fail "redirected output is the plain text: $(od -c "$work/out" | head -5)"
 [ "$status" = 0 ] || fail "redirected output gives status 0, not $status"
 
+# A write that fails is reported: one line on standard error, status 1.
+(cd "$work" && "${program[@]}" '[red]lost' > /dev/full 2> err)
+status=$?
+[ "$status" = 1 ] || fail "a full device gives status 1, not $status"
+[ "$(wc -l < "$work/err")" = 1 ] && grep -Eq $'^kolrix: write error: [^\r]+\r?$' "$work/err" ||
+    fail "a full device is reported in one line, got: $(od -c "$work/err" | head -3)"
+
 # Arguments are taken literally: no wildcard expansion.
 touch "$work/a.txt" "$work/b.txt"
 got=$(cd "$work" && "${program[@]}" '*' '*.txt' '?')

@@ -17,6 +17,11 @@ namespace kolrix {
 // The Windows console. On a console, attributes and text go straight to it.
 // When standard output is no console (a file, a pipe), the attribute
 // operations fail and the text is kept and written unchanged at the end.
+//
+// From the first color change on, Ctrl+C, Ctrl+Break and closing the console
+// window first put back the word found before that change (waiting at most
+// about a second for a console operation in progress), then end the process
+// as Windows would have.
 class StdoutConsole final : public Console {
 public:
     bool read_attributes(Attributes& word) override;

@@ -2,6 +2,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,50 @@ bool is_console(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// Ctrl+C, Ctrl+Break or a closed console window can end the process between
+// a color change and the final restore. Windows then runs the control
+// handler below on a thread of its own: it puts back the word found before
+// the first change, then lets Windows end the process as it would have.
+//
+// The console operations of the run take `console_turn` one at a time, so
+// the handler's restore never lands between two of them, and once it has
+// run, nothing changes the console again.
+SRWLOCK console_turn = SRWLOCK_INIT;
+std::atomic<bool> ending{false};
+std::atomic<bool> colors_changed{false};
+WORD word_before_colors = 0;  // written once, before colors_changed is set
+
+// How long the handler waits for an operation in progress (a console paused
+// by a selection holds its write): then it restores anyway.
+constexpr int turn_wait_tries = 100;
+constexpr DWORD turn_wait_step_ms = 10;
+
+BOOL WINAPI restore_then_end(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    for (int tries = 0; tries < turn_wait_tries && TryAcquireSRWLockExclusive(&console_turn) == 0; ++tries) {
+        Sleep(turn_wait_step_ms);
+    }
+    ending = true;
+    if (colors_changed) {
+        SetConsoleTextAttribute(standard_output(), word_before_colors);
+    }
+    // The turn, if taken, is kept: the run waits until the process ends.
+    return FALSE;
+}
+
+// One console operation's turn; false when the process is ending.
+class Turn {
+public:
+    Turn() { AcquireSRWLockExclusive(&console_turn); }
+    ~Turn() { ReleaseSRWLockExclusive(&console_turn); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool open() const { return !ending; }
+};
+
 // Large texts go to the console in pieces that every version of it takes.
 constexpr int console_piece = 8 * 1024;
 // Bytes converted to UTF-16 at a time.
@@ -37,7 +82,8 @@ bool write_characters(HANDLE console, const wchar_t* characters, int count) {
         if (piece < count && is_high_surrogate(characters[piece - 1])) {
             --piece;
         }
-        if (WriteConsoleW(console, characters, static_cast<DWORD>(piece), nullptr, nullptr) == 0) {
+        const Turn turn;
+        if (!turn.open() || WriteConsoleW(console, characters, static_cast<DWORD>(piece), nullptr, nullptr) == 0) {
             return false;
         }
         characters += piece;
@@ -58,7 +104,21 @@ bool StdoutConsole::read_attributes(Attributes& word) {
 }
 
 bool StdoutConsole::apply_attributes(Attributes word, Change) {
-    return SetConsoleTextAttribute(standard_output(), word) != 0;
+    const HANDLE console = standard_output();
+    const Turn turn;
+    if (!turn.open()) {
+        return false;
+    }
+    if (!colors_changed) {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (GetConsoleScreenBufferInfo(console, &info) == 0) {
+            return false;
+        }
+        word_before_colors = info.wAttributes;
+        colors_changed = true;
+        SetConsoleCtrlHandler(restore_then_end, TRUE);
+    }
+    return SetConsoleTextAttribute(console, word) != 0;
 }
 
 bool StdoutConsole::write(const char* bytes, std::size_t size) {

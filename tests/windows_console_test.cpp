@@ -1,0 +1,141 @@
+// Runs kolrix.exe on a real console and reads the console's attribute word
+// before and after, which neither the recording console nor a terminal's
+// rendering can show:
+// - a word with flags in bits 8-15 (reverse video, underline, grid lines) is
+//   the word found after a colored run;
+// - Ctrl+C in the middle of a colored run puts that word back too.
+//
+//   windows_console_test KOLRIX_EXE
+//
+// It needs a console (on Wine: a terminal), prints one line per check and
+// exits with 1 when one fails.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int failures = 0;
+
+void check(bool holds, const char* what, WORD expected, WORD got) {
+    std::printf("%s: %s (expected 0x%04X, got 0x%04X)\n", holds ? "ok" : "FAILED", what, expected, got);
+    if (!holds) {
+        ++failures;
+    }
+}
+
+WORD attributes(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return GetConsoleScreenBufferInfo(console, &info) != 0 ? info.wAttributes : 0xFFFF;
+}
+
+std::wstring widen(const char* text) {
+    std::wstring wide;
+    for (; *text != '\0'; ++text) {
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+    }
+    return wide;
+}
+
+// Starts kolrix with `words`, its standard output on the console.
+PROCESS_INFORMATION start(const std::wstring& program, HANDLE console, const std::wstring& words) {
+    std::wstring command_line = L"\"" + program + L"\" " + words;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = console;
+    startup.hStdError = console;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process) == 0) {
+        std::printf("FAILED: cannot start %ls (error %lu)\n", program.c_str(), GetLastError());
+        ++failures;
+    }
+    return process;
+}
+
+void finish(PROCESS_INFORMATION& process) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// Whether `text` is among the last lines of the console.
+bool on_screen(HANDLE console, const std::wstring& text) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(console, &info);
+    const SHORT width = info.dwSize.X;
+    const SHORT first = info.dwCursorPosition.Y > 5 ? static_cast<SHORT>(info.dwCursorPosition.Y - 5) : 0;
+    const DWORD count = static_cast<DWORD>(width) * static_cast<DWORD>(info.dwCursorPosition.Y - first + 1);
+    std::wstring screen(count, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, screen.data(), count, COORD{0, first}, &read);
+    return screen.find(text) != std::wstring::npos;
+}
+
+BOOL WINAPI keep_running(DWORD) {
+    return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: windows_console_test KOLRIX_EXE\n");
+        return 2;
+    }
+    const std::wstring program = widen(argv[1]);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherited, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) {
+        std::printf("FAILED: no console (error %lu)\n", GetLastError());
+        return 1;
+    }
+    // Underline, reverse video and a grid line on yellow over blue.
+    const WORD flagged = COMMON_LVB_UNDERSCORE | COMMON_LVB_REVERSE_VIDEO | COMMON_LVB_GRID_HORIZONTAL | 0x1E;
+
+    SetConsoleTextAttribute(console, flagged);
+    PROCESS_INFORMATION run = start(program, console, L"[lred]x [bluebg]y [blink][green]z [-]w [e]v");
+    finish(run);
+    check(attributes(console) == flagged, "a colored run leaves the word it found, bits 8-15 included", flagged,
+          attributes(console));
+
+    // Ctrl+C reaches every process on the console; this one goes on.
+    SetConsoleCtrlHandler(keep_running, TRUE);
+    std::wstring words;
+    for (int i = 0; i < 1300; ++i) {
+        words += L"[lred]abc[bluebg]def[-] ";
+    }
+    bool interrupted = false;
+    for (int attempt = 1; attempt <= 5 && !interrupted; ++attempt) {
+        const std::wstring last_word = L"END-" + std::to_wstring(attempt);
+        SetConsoleTextAttribute(console, flagged);
+        run = start(program, console, words + last_word);
+        // Once the colors have changed, hold the run there and interrupt it.
+        for (int polls = 0; attributes(console) == flagged && polls < 1000000; ++polls) {
+        }
+        SuspendThread(run.hThread);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(300);
+        ResumeThread(run.hThread);
+        finish(run);
+        const WORD after = attributes(console);
+        interrupted = !on_screen(console, last_word);
+        check(after == flagged,
+              interrupted ? "Ctrl+C in the middle of a colored run puts the word back"
+                          : "a run that Ctrl+C reached too late ends with the word it found",
+              flagged, after);
+        SetConsoleTextAttribute(console, 0x07);
+        WriteConsoleW(console, L"\n", 1, nullptr, nullptr);
+    }
+    if (!interrupted) {
+        std::printf("FAILED: Ctrl+C never reached a run in its middle\n");
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
