@@ -48,6 +48,7 @@ TEST(AssembleText, JoinsWithSpacesAndDecidesTheLineEnd) {
         {{">>x"}, ">x"},
         {{"a", ">b"}, "a >b\n"},
         {{"a", "", "b"}, "a  b\n"},
+        {{"", "x"}, " x\n"},
         {{" two  spaces ", "\t"}, " two  spaces  \t\n"},
         {{"httpd:", "[lgreen]restarting"}, "httpd: [lgreen]restarting\n"},
     };
@@ -92,6 +93,12 @@ TEST(Help, AnswersOnlyTheFiveSwitchesAsFirstArgument) {
         const Arguments arguments(words);
         EXPECT_FALSE(is_help_request(arguments.argc(), arguments.argv())) << ::testing::PrintToString(words);
     }
+}
+
+TEST(Help, DropsThePadSpaceOfAOneDigitDay) {
+    EXPECT_STREQ(help_date("Feb  1 2023").text, "Feb 1 2023");
+    EXPECT_STREQ(help_date("Sep  9 2024").text, "Sep 9 2024");
+    EXPECT_STREQ(help_date("Dec 16 2026").text, "Dec 16 2026");
 }
 
 TEST(Help, WritesTheTwentyFourLines) {

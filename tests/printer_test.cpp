@@ -108,19 +108,25 @@ TEST(PrintColored, WithoutAConsoleWritesThePlainText) {
 }
 
 TEST(PrintColored, KeepsEveryByteOfLongTexts) {
-    std::string line;
-    while (line.size() < 100000) {
-        line += "[lgreen]0123456789 %s [nocode] ";
-    }
-    line += "tail\n";
-    RecordingConsole console;
-    print_colored(console, "%s", line.c_str());
+    // Formatted texts around the size of the first format buffer, and far
+    // beyond it.
+    for (const std::size_t size : {1023, 1024, 1025, 100000}) {
+        SCOPED_TRACE(size);
+        std::string line;
+        while (line.size() < size) {
+            line += "[lgreen]0123456789 %s [nocode] ";
+        }
+        line.resize(size - 5);
+        line += "tail\n";
+        RecordingConsole console;
+        print_colored(console, "%s", line.c_str());
 
-    for (std::size_t at = 0; (at = line.find("[lgreen]", at)) != std::string::npos;) {
-        line.erase(at, 8);
+        for (std::size_t at = 0; (at = line.find("[lgreen]", at)) != std::string::npos;) {
+            line.erase(at, 8);
+        }
+        EXPECT_EQ(console.written(), line);
+        EXPECT_EQ(console.events.back(), whole(0x07));
     }
-    EXPECT_EQ(console.written(), line);
-    EXPECT_EQ(console.events.back(), whole(0x07));
 }
 
 TEST(PrintColored, PassesZeroBytesThrough) {

@@ -56,19 +56,20 @@ bool is_help_request(int argc, const char* const* argv) {
     return false;
 }
 
-void write_help(std::FILE* stream) {
-    // The build date as "Feb 21 2023"; the compiler pads a one-digit day
-    // with a space, which is left out.
-    const char* const date = __DATE__;
-    char first[32] = "kolrix -zul, ";
-    char* out = first + std::strlen(first);
-    for (const char* in = date; *in != '\0'; ++in) {
-        if (!(in == date + 4 && *in == ' ')) {
+HelpDate help_date(const char* compiler_date) {
+    HelpDate date{};
+    char* out = date.text;
+    for (const char* in = compiler_date; *in != '\0' && out != date.text + sizeof date.text - 1; ++in) {
+        if (!(in == compiler_date + 4 && *in == ' ')) {
             *out++ = *in;
         }
     }
-    *out = '\0';
-    write_line(stream, first);
+    return date;
+}
+
+void write_help(std::FILE* stream) {
+    std::fputs("kolrix -zul, ", stream);
+    write_line(stream, help_date(__DATE__).text);
     for (const char* line : help_lines) {
         write_line(stream, line);
     }

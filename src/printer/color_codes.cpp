@@ -57,11 +57,23 @@ constexpr std::size_t home_slot(Key key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 58);
 }
 
+constexpr std::string_view background_suffix = "bg";
+
 struct CodeIndex {
     Slot slots[slot_count];
+    // False when a name could not be taken: one longer than a key holds, or
+    // one ending in the background suffix, which the lookup would never try.
+    bool complete = true;
 
     constexpr void insert(const char* name, CodeMeaning meaning) {
-        const std::size_t size = length_of(name);
+        const std::string_view code(name, length_of(name));
+        if (code.empty() || code.size() > max_name_size ||
+            (code.size() >= background_suffix.size() &&
+             code.substr(code.size() - background_suffix.size()) == background_suffix)) {
+            complete = false;
+            return;
+        }
+        const std::size_t size = code.size();
         const Key key = pack(name, size);
         std::size_t at = home_slot(key);
         while (slots[at].size != 0) {
@@ -97,8 +109,8 @@ constexpr CodeIndex build_index() {
 }
 
 constexpr CodeIndex code_index = build_index();
-
-constexpr std::string_view background_suffix = "bg";
+static_assert(code_index.complete,
+              "every color name and special code must be 1 to 8 bytes long and must not end in \"bg\"");
 
 }  // namespace
 

@@ -16,6 +16,11 @@ namespace kolrix {
 // Formats in the printf manner and writes the result with write_colored.
 // Codes are recognised in the formatted text, so they may come from the
 // format or from its arguments alike. Nothing of the text is cut.
+//
+// The program itself does not come through here: it hands its joined text
+// straight to write_colored, which gives the same output without a
+// formatting pass. A change to how text and codes are printed belongs in
+// write_colored.
 void print_colored(Console& console, const char* format, ...) KOLRIX_PRINTF_FORMAT(2, 3);
 
 // Writes `text` to the console, turning each bracketed code into a color
