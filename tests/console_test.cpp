@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/ansi_console.h"
+#include "console/utf8.h"
 #include "recording_console.h"
 
 namespace kolrix {
@@ -137,6 +138,30 @@ TEST(AnsiConsole, DetachedKeepsTheTextAndRefusesColors) {
     EXPECT_FALSE(set_console_attributes(console, 0x07));
     EXPECT_TRUE(write_console(console, "a\0b", 3));
     EXPECT_EQ(console.output(), std::string("a\0b", 3));
+}
+
+TEST(Utf8Piece, EndsBetweenCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t limit;
+        std::size_t piece;
+    };
+    const Case cases[] = {
+        {"short enough", "abc", 3, 3},
+        {"plain bytes", "abcdef", 4, 4},
+        {"before a two-byte character", "abc\xc3\xa9", 4, 3},
+        {"after a two-byte character", "ab\xc3\xa9z", 4, 4},
+        {"inside a three-byte character", "a\xe2\x9c\x93z", 3, 1},
+        {"inside a four-byte character", "a\xf0\x9f\x98\x80z", 4, 1},
+        {"a character that fills the limit", "\xf0\x9f\x98\x80z", 4, 4},
+        {"a character larger than the limit", "\xf0\x9f\x98\x80z", 2, 2},
+        {"a run of stray continuation bytes", "a\x80\x80\x80\x80\x80", 5, 5},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(utf8_piece(test.text.data(), test.text.size(), test.limit), test.piece);
+    }
 }
 
 }  // namespace

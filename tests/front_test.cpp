@@ -57,6 +57,11 @@ TEST(AssembleText, JoinsWithSpacesAndDecidesTheLineEnd) {
         SCOPED_TRACE(::testing::PrintToString(test.words));
         EXPECT_EQ(assemble_text(arguments.argc(), arguments.argv()).printed(), test.printed);
     }
+    // The line end is the caller's: CR LF for Windows files and pipes.
+    const Arguments line({"[red]a", "b\n"});
+    EXPECT_EQ(assemble_text(line.argc(), line.argv(), "\r\n").printed(), "[red]a b\n\r\n");
+    const Arguments no_line_end({">a"});
+    EXPECT_EQ(assemble_text(no_line_end.argc(), no_line_end.argv(), "\r\n").printed(), "a");
 }
 
 std::vector<Event> echoed(std::vector<std::string> words) {

@@ -1,9 +1,14 @@
 // The console behind this process's standard output, for each platform.
 //
-// `StdoutConsole` is a Console with two more operations for the end of a run:
-//   bool flush();              sends what is still held back to standard
-//                              output; false when any output failed;
-//   const char* error_text() const;  after a failed flush, what went wrong.
+// `StdoutConsole` is a Console with more operations for the whole run:
+//   const char* line_end() const;    the line end that ends the printed line;
+//   bool flush();                    sends what is still held back to
+//                                    standard output; false when any output
+//                                    failed;
+//   void report_error(const char* prefix) const;
+//                                    after a failed flush, writes `prefix`
+//                                    and what went wrong, in the system's
+//                                    words, as one line on standard error.
 #pragma once
 
 #if defined(_WIN32)
@@ -28,15 +33,15 @@ public:
     bool apply_attributes(Attributes word, Change change) override;
     bool write(const char* bytes, std::size_t size) override;
 
+    // "\n" on the console; "\r\n", as Windows tools write, into files and
+    // pipes.
+    const char* line_end() const;
     bool flush();
-    const char* error_text() const;
+    void report_error(const char* prefix) const;
 
 private:
-    void describe_error();
-
     std::string redirected_;
     unsigned long error_ = 0;
-    char error_text_[256] = {};
 };
 
 }  // namespace kolrix
@@ -62,8 +67,9 @@ class StdoutConsole final : public AnsiConsole {
 public:
     StdoutConsole();
 
+    const char* line_end() const { return "\n"; }
     bool flush();
-    const char* error_text() const;
+    void report_error(const char* prefix) const;
 
 private:
     int error_ = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "console/stdout_console.h"
 
@@ -127,8 +128,21 @@ bool StdoutConsole::flush() {
     return error_ == 0;
 }
 
-const char* StdoutConsole::error_text() const {
-    return std::strerror(error_);
+void StdoutConsole::report_error(const char* prefix) const {
+    std::string line = prefix;
+    line += std::strerror(error_);
+    line += '\n';
+    const char* next = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, next, left);
+        if (written > 0) {
+            next += written;
+            left -= static_cast<std::size_t>(written);
+        } else if (!(written < 0 && errno == EINTR)) {
+            return;
+        }
+    }
 }
 
 }  // namespace kolrix

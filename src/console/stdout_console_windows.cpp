@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "console/stdout_console.h"
+#include "console/utf8.h"
 
 namespace kolrix {
 namespace {
@@ -66,31 +66,10 @@ public:
     bool open() const { return !ending; }
 };
 
-// Large texts go to the console in pieces that every version of it takes.
-constexpr int console_piece = 8 * 1024;
-// Bytes converted to UTF-16 at a time.
-constexpr std::size_t max_conversion = std::size_t{1} << 20;
-
-bool is_high_surrogate(wchar_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-// Writes UTF-16 text, never splitting a surrogate pair between two pieces.
-bool write_characters(HANDLE console, const wchar_t* characters, int count) {
-    while (count > 0) {
-        int piece = count < console_piece ? count : console_piece;
-        if (piece < count && is_high_surrogate(characters[piece - 1])) {
-            --piece;
-        }
-        const Turn turn;
-        if (!turn.open() || WriteConsoleW(console, characters, static_cast<DWORD>(piece), nullptr, nullptr) == 0) {
-            return false;
-        }
-        characters += piece;
-        count -= piece;
-    }
-    return true;
-}
+// Text goes to the console in pieces of at most this many UTF-8 bytes, which
+// become at most as many UTF-16 characters: small enough for every version
+// of the console, and for a buffer on the stack.
+constexpr std::size_t console_piece = 8 * 1024;
 
 }  // namespace
 
@@ -128,18 +107,14 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
         return true;
     }
     // The text is UTF-8; the console takes it as UTF-16, whatever its code
-    // page. Codes and brackets are ASCII, so no text written here starts or
-    // ends inside a character; a very long one is cut between characters.
+    // page. Each piece ends between characters, so none is split.
+    wchar_t characters[console_piece];
     while (size > 0) {
-        std::size_t piece = size < max_conversion ? size : max_conversion;
-        while (piece < size && piece > 1 && (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80) {
-            --piece;
-        }
-        const int length = static_cast<int>(piece);
-        const int count = MultiByteToWideChar(CP_UTF8, 0, bytes, length, nullptr, 0);
-        std::wstring characters(static_cast<std::size_t>(count), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, bytes, length, characters.data(), count);
-        if (!write_characters(handle, characters.data(), count)) {
+        const std::size_t piece = utf8_piece(bytes, size, console_piece);
+        const int count = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(piece), characters,
+                                              static_cast<int>(console_piece));
+        const Turn turn;
+        if (!turn.open() || WriteConsoleW(handle, characters, static_cast<DWORD>(count), nullptr, nullptr) == 0) {
             if (error_ == 0) {
                 error_ = GetLastError();
             }
@@ -151,14 +126,21 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
     return true;
 }
 
+const char* StdoutConsole::line_end() const {
+    // Windows tools end the lines of files and pipes with CR LF; the console
+    // takes a line feed alone.
+    return is_console(standard_output()) ? "\n" : "\r\n";
+}
+
 bool StdoutConsole::flush() {
+    // A redirected run holds no more than its command line gives: far less
+    // than one WriteFile takes. A pipe may still take it in part.
     const HANDLE handle = standard_output();
     const char* next = redirected_.data();
     std::size_t left = redirected_.size();
     while (left > 0 && error_ == 0) {
-        const DWORD piece = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000;
         DWORD written = 0;
-        if (WriteFile(handle, next, piece, &written, nullptr) == 0 || written == 0) {
+        if (WriteFile(handle, next, static_cast<DWORD>(left), &written, nullptr) == 0 || written == 0) {
             error_ = GetLastError();
             if (error_ == 0) {
                 error_ = ERROR_WRITE_FAULT;
@@ -169,31 +151,42 @@ bool StdoutConsole::flush() {
         left -= written;
     }
     redirected_.clear();
-    if (error_ == 0) {
-        return true;
+    return error_ == 0;
+}
+
+void StdoutConsole::report_error(const char* prefix) const {
+    // The system's text comes as UTF-16, in the user's language. A console
+    // takes it as such; a file or pipe gets UTF-8, like the rest of the output.
+    std::wstring line;
+    for (const char* in = prefix; *in != '\0'; ++in) {
+        line += static_cast<wchar_t>(static_cast<unsigned char>(*in));
     }
-    describe_error();
-    return false;
-}
+    wchar_t reason[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error_, 0,
+                                  reason, sizeof reason / sizeof reason[0], nullptr);
+    // The system's messages end in a full stop and a line end.
+    while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L'.' ||
+                          reason[length - 1] == L' ')) {
+        --length;
+    }
+    if (length > 0) {
+        line.append(reason, length);
+    } else {
+        line += L"system error " + std::to_wstring(error_);
+    }
+    line += L"\r\n";
 
-const char* StdoutConsole::error_text() const {
-    return error_text_;
-}
-
-void StdoutConsole::describe_error() {
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error_, 0,
-                                        error_text_, sizeof error_text_, nullptr);
-    if (length == 0) {
-        std::snprintf(error_text_, sizeof error_text_, "system error %lu", error_);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (is_console(error)) {
+        WriteConsoleW(error, line.data(), static_cast<DWORD>(line.size()), nullptr, nullptr);
         return;
     }
-    // The system's messages end in a full stop and a line end.
-    DWORD end = length;
-    while (end > 0 && (error_text_[end - 1] == '\r' || error_text_[end - 1] == '\n' || error_text_[end - 1] == '.' ||
-                       error_text_[end - 1] == ' ')) {
-        --end;
-    }
-    error_text_[end] = '\0';
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), size, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 }  // namespace kolrix

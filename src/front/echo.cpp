@@ -6,8 +6,8 @@
 
 namespace kolrix {
 
-AssembledText assemble_text(int argc, const char* const* argv) {
-    std::size_t size = 1;
+AssembledText assemble_text(int argc, const char* const* argv, std::string_view line_end) {
+    std::size_t size = line_end.size();
     for (int i = 1; i < argc; ++i) {
         size += std::strlen(argv[i]) + 1;
     }
@@ -23,13 +23,13 @@ AssembledText assemble_text(int argc, const char* const* argv) {
     if (!text.empty() && text[0] == '>') {
         assembled.skip = 1;
     } else {
-        text += '\n';
+        text += line_end;
     }
     return assembled;
 }
 
-void echo_arguments(Console& console, int argc, const char* const* argv) {
-    const AssembledText assembled = assemble_text(argc, argv);
+void echo_arguments(Console& console, int argc, const char* const* argv, std::string_view line_end) {
+    const AssembledText assembled = assemble_text(argc, argv, line_end);
     // The text is printed as it is, never used as a format: every '%' prints
     // as typed, and no formatting pass runs over a text that can be megabytes.
     write_colored(console, assembled.printed());

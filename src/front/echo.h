@@ -19,10 +19,10 @@ struct AssembledText {
 
 // Joins arguments 1 to argc-1 with single spaces, bytes unchanged. A '>' as
 // the text's first byte is dropped and suppresses the line end; any other
-// text, the empty one included, gets a line feed.
-AssembledText assemble_text(int argc, const char* const* argv);
+// text, the empty one included, gets `line_end`.
+AssembledText assemble_text(int argc, const char* const* argv, std::string_view line_end = "\n");
 
 // Prints the assembled arguments on the console, codes applied.
-void echo_arguments(Console& console, int argc, const char* const* argv);
+void echo_arguments(Console& console, int argc, const char* const* argv, std::string_view line_end = "\n");
 
 }  // namespace kolrix

@@ -12,9 +12,9 @@ int run(int argc, const char* const* argv) {
         return 1;
     }
     kolrix::StdoutConsole console;
-    kolrix::echo_arguments(console, argc, argv);
+    kolrix::echo_arguments(console, argc, argv, console.line_end());
     if (!console.flush()) {
-        std::fprintf(stderr, "kolrix: write error: %s\n", console.error_text());
+        console.report_error("kolrix: write error: ");
         return 1;
     }
     return 0;
@@ -35,7 +35,8 @@ int _dowildcard = 0;
 #endif
 
 // The command line arrives as UTF-16, whatever the code pages are, and is
-// carried as UTF-8 from here on.
+// carried as UTF-8 from here on. Windows caps it at 32,767 UTF-16 characters,
+// which give at most 98,301 bytes of UTF-8: that bounds every text below.
 int wmain(int argc, wchar_t** argv) {
     const kolrix::Utf8Arguments arguments(argc, argv);
     return run(argc, arguments.argv());
