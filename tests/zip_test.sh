@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Windows zip in a Windows build tree and checks what it holds.
+# Makes the Windows zip in a Windows build tree and checks what it holds, and
+# that kolrix.exe needs no DLL beyond Windows' own KERNEL32 and msvcrt.
 #   zip_test.sh BUILD_DIR
 set -eu
 cd "$1"
@@ -9,5 +10,10 @@ contents=$(cmake -E tar tf "$zip")
 for file in kolrix.exe README.md LICENSE; do
     grep -q "/$file\$" <<<"$contents" || { echo "FAILED: $zip has no $file"; exit 1; }
 done
+if command -v x86_64-w64-mingw32-objdump >/dev/null; then
+    imports=$(x86_64-w64-mingw32-objdump -p kolrix.exe | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
+    [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || { echo "FAILED: kolrix.exe imports $imports"; exit 1; }
+    echo "kolrix.exe imports $imports"
+fi
 echo "$zip holds:"
 echo "$contents"
