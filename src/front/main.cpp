@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "console/stdout_console.h"
+#include "console/standard_console.h"
 #include "front/echo.h"
 #include "front/help.h"
 
@@ -11,7 +11,8 @@ int run(int argc, const char* const* argv) {
         kolrix::write_help(stdout);
         return 1;
     }
-    kolrix::StdoutConsole console;
+    kolrix::StandardConsole console(kolrix::StandardStream::output);
+    console.restore_on_interrupt();
     kolrix::echo_arguments(console, argc, argv, console.line_end());
     if (!console.flush()) {
         console.report_error("kolrix: write error: ");

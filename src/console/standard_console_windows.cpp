@@ -5,16 +5,20 @@
 #include <atomic>
 #include <string>
 
-#include "console/stdout_console.h"
+#include "console/standard_console.h"
 #include "console/utf8.h"
 
 namespace kolrix {
 namespace {
 
-// Every operation looks the handle up afresh, so it works on whatever
-// standard output is at that moment.
-HANDLE standard_output() {
-    return GetStdHandle(STD_OUTPUT_HANDLE);
+DWORD handle_id(StandardStream stream) {
+    return stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+}
+
+// Every operation looks the handle up afresh, so it works on whatever the
+// stream is at that moment.
+HANDLE standard_handle(StandardStream stream) {
+    return GetStdHandle(handle_id(stream));
 }
 
 bool is_console(HANDLE handle) {
@@ -33,7 +37,9 @@ bool is_console(HANDLE handle) {
 SRWLOCK console_turn = SRWLOCK_INIT;
 std::atomic<bool> ending{false};
 std::atomic<bool> colors_changed{false};
-WORD word_before_colors = 0;  // written once, before colors_changed is set
+// Both written once, before colors_changed is set.
+WORD word_before_colors = 0;
+DWORD guarded_handle = STD_OUTPUT_HANDLE;
 
 // How long the handler waits for an operation in progress (a console paused
 // by a selection holds its write): then it restores anyway.
@@ -49,7 +55,7 @@ BOOL WINAPI restore_then_end(DWORD event) {
     }
     ending = true;
     if (colors_changed) {
-        SetConsoleTextAttribute(standard_output(), word_before_colors);
+        SetConsoleTextAttribute(GetStdHandle(guarded_handle), word_before_colors);
     }
     // The turn, if taken, is kept: the run waits until the process ends.
     return FALSE;
@@ -73,35 +79,40 @@ constexpr std::size_t console_piece = 8 * 1024;
 
 }  // namespace
 
-bool StdoutConsole::read_attributes(Attributes& word) {
+bool is_terminal(StandardStream stream) {
+    return is_console(standard_handle(stream));
+}
+
+bool StandardConsole::read_attributes(Attributes& word) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(standard_output(), &info) == 0) {
+    if (GetConsoleScreenBufferInfo(standard_handle(stream_), &info) == 0) {
         return false;
     }
     word = info.wAttributes;
     return true;
 }
 
-bool StdoutConsole::apply_attributes(Attributes word, Change) {
-    const HANDLE console = standard_output();
+bool StandardConsole::apply_attributes(Attributes word, Change) {
+    const HANDLE console = standard_handle(stream_);
     const Turn turn;
     if (!turn.open()) {
         return false;
     }
-    if (!colors_changed) {
+    if (restore_on_interrupt_ && !colors_changed) {
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (GetConsoleScreenBufferInfo(console, &info) == 0) {
             return false;
         }
         word_before_colors = info.wAttributes;
+        guarded_handle = handle_id(stream_);
         colors_changed = true;
         SetConsoleCtrlHandler(restore_then_end, TRUE);
     }
     return SetConsoleTextAttribute(console, word) != 0;
 }
 
-bool StdoutConsole::write(const char* bytes, std::size_t size) {
-    const HANDLE handle = standard_output();
+bool StandardConsole::write(const char* bytes, std::size_t size) {
+    const HANDLE handle = standard_handle(stream_);
     if (!is_console(handle)) {
         redirected_.append(bytes, size);
         return true;
@@ -126,21 +137,22 @@ bool StdoutConsole::write(const char* bytes, std::size_t size) {
     return true;
 }
 
-const char* StdoutConsole::line_end() const {
+const char* StandardConsole::line_end() const {
     // Windows tools end the lines of files and pipes with CR LF; the console
     // takes a line feed alone.
-    return is_console(standard_output()) ? "\n" : "\r\n";
+    return is_console(standard_handle(stream_)) ? "\n" : "\r\n";
 }
 
-bool StdoutConsole::flush() {
-    // A redirected run holds no more than its command line gives: far less
-    // than one WriteFile takes. A pipe may still take it in part.
-    const HANDLE handle = standard_output();
+bool StandardConsole::flush() {
+    const HANDLE handle = standard_handle(stream_);
     const char* next = redirected_.data();
     std::size_t left = redirected_.size();
     while (left > 0 && error_ == 0) {
+        // The program's text is bounded by its command line; a library
+        // caller's may be larger than one WriteFile takes.
+        const DWORD piece = left < MAXDWORD ? static_cast<DWORD>(left) : MAXDWORD;
         DWORD written = 0;
-        if (WriteFile(handle, next, static_cast<DWORD>(left), &written, nullptr) == 0 || written == 0) {
+        if (WriteFile(handle, next, piece, &written, nullptr) == 0 || written == 0) {
             error_ = GetLastError();
             if (error_ == 0) {
                 error_ = ERROR_WRITE_FAULT;
@@ -154,7 +166,7 @@ bool StdoutConsole::flush() {
     return error_ == 0;
 }
 
-void StdoutConsole::report_error(const char* prefix) const {
+void StandardConsole::report_error(const char* prefix) const {
     // The system's text comes as UTF-16, in the user's language. A console
     // takes it as such; a file or pipe gets UTF-8, like the rest of the output.
     std::wstring line;

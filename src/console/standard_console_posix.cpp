@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/stdout_console.h"
+#include "console/standard_console.h"
 
 namespace kolrix {
 namespace {
@@ -18,6 +18,8 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Set while colors may be showing on the terminal: from the start of a
 // colored write until its last byte, the final restore, is out.
 volatile std::sig_atomic_t restore_pending = 0;
+// The terminal that the restore goes to.
+volatile std::sig_atomic_t restore_descriptor = STDOUT_FILENO;
 // Set once the wait for a terminal that takes nothing has run out.
 volatile std::sig_atomic_t gave_up_waiting = 0;
 
@@ -30,10 +32,10 @@ extern "C" void stop_waiting(int) {
     alarm(restore_wait_seconds);
 }
 
-// Waits until standard output can take more, for a descriptor left
-// non-blocking. False when the wait was interrupted or failed.
-bool wait_for_room() {
-    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+// Waits until `descriptor` can take more, for one left non-blocking. False
+// when the wait was interrupted or failed.
+bool wait_for_room(int descriptor) {
+    pollfd output{descriptor, POLLOUT, 0};
     return poll(&output, 1, -1) >= 0;
 }
 
@@ -54,12 +56,12 @@ extern "C" void restore_then_end(int signal_number) {
         const char* next = AnsiConsole::restore_sequence;
         std::size_t left = sizeof AnsiConsole::restore_sequence - 1;
         while (left > 0 && gave_up_waiting == 0) {
-            const ssize_t written = ::write(STDOUT_FILENO, next, left);
+            const ssize_t written = ::write(restore_descriptor, next, left);
             if (written > 0) {
                 next += written;
                 left -= static_cast<std::size_t>(written);
             } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                wait_for_room();
+                wait_for_room(restore_descriptor);
             } else if (!(written < 0 && errno == EINTR)) {
                 break;
             }
@@ -92,12 +94,22 @@ void catch_ending_signals() {
     }
 }
 
+int descriptor_of(StandardStream stream) {
+    return stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
 }  // namespace
 
-StdoutConsole::StdoutConsole() : AnsiConsole(isatty(STDOUT_FILENO) == 1) {}
+bool is_terminal(StandardStream stream) {
+    return isatty(descriptor_of(stream)) == 1;
+}
 
-bool StdoutConsole::flush() {
-    if (colored()) {
+StandardConsole::StandardConsole(StandardStream stream, bool terminal)
+    : AnsiConsole(terminal), descriptor_(descriptor_of(stream)) {}
+
+bool StandardConsole::flush() {
+    if (restore_on_interrupt_ && colored()) {
+        restore_descriptor = descriptor_;
         restore_pending = 1;
         catch_ending_signals();
     }
@@ -106,15 +118,15 @@ bool StdoutConsole::flush() {
     while (left > 0) {
         // A write can be taken in part (a signal, a full pipe): the loop goes
         // on where it stopped.
-        const ssize_t written = ::write(STDOUT_FILENO, next, left);
+        const ssize_t written = ::write(descriptor_, next, left);
         if (written > 0) {
             next += written;
             left -= static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Standard output was left non-blocking by whoever opened it.
-            if (!wait_for_room() && errno != EINTR) {
+            // The stream was left non-blocking by whoever opened it.
+            if (!wait_for_room(descriptor_) && errno != EINTR) {
                 error_ = errno;
                 break;
             }
@@ -128,7 +140,7 @@ bool StdoutConsole::flush() {
     return error_ == 0;
 }
 
-void StdoutConsole::report_error(const char* prefix) const {
+void StandardConsole::report_error(const char* prefix) const {
     std::string line = prefix;
     line += std::strerror(error_);
     line += '\n';
