@@ -16,15 +16,19 @@ constexpr std::size_t FormatBufferSize = 1024;
 }  // namespace
 
 void print_colored(Console& console, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    vprint_colored(console, format, arguments);
+    va_end(arguments);
+}
+
+void vprint_colored(Console& console, const char* format, std::va_list arguments) {
     // Short lines are formatted on the stack; longer ones get a buffer of
     // their exact size and a second pass.
     char line[FormatBufferSize];
-    std::va_list arguments;
-    va_start(arguments, format);
     std::va_list again;
     va_copy(again, arguments);
     const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
     if (length < 0) {
         va_end(again);
         return;

@@ -1,16 +1,15 @@
 // The colored print routine.
 #pragma once
 
+#include <cstdarg>
 #include <string_view>
+
+#include <kolrix/kolrix.h>
 
 #include "console/console.h"
 
-#if defined(__GNUC__)
-#define KOLRIX_PRINTF_FORMAT(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
-#else
-#define KOLRIX_PRINTF_FORMAT(format_index, first_argument)
-#endif
-
+// The routine on a given console. The public functions of <kolrix/kolrix.h>
+// choose the console for a stream and come through here.
 namespace kolrix {
 
 // Formats in the printf manner and writes the result with write_colored.
@@ -21,7 +20,8 @@ namespace kolrix {
 // straight to write_colored, which gives the same output without a
 // formatting pass. A change to how text and codes are printed belongs in
 // write_colored.
-void print_colored(Console& console, const char* format, ...) KOLRIX_PRINTF_FORMAT(2, 3);
+void print_colored(Console& console, const char* format, ...) KOLRIX_CHECK_PRINTF(2, 3);
+void vprint_colored(Console& console, const char* format, std::va_list arguments);
 
 // Writes `text` to the console, turning each bracketed code into a color
 // change, and leaves the console with the attributes it had at the start.
