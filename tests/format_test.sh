@@ -8,6 +8,6 @@ if ! command -v clang-format >/dev/null; then
     echo "SKIPPED: the layout check needs clang-format"
     exit 77
 fi
-files=$(find src tests bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c')
+files=$(find include src tests bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c')
 clang-format --dry-run -Werror $files || { echo "to mend: clang-format -i" $files; exit 1; }
 echo "all sources follow .clang-format"

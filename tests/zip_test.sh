@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Windows zip in a Windows build tree and checks what it holds, and
+# Makes the Windows zip in a Windows build tree and checks what it holds (the
+# program, and the library's include/ and lib/ beside it), and
 # that kolrix.exe needs no DLL beyond Windows' own KERNEL32 and msvcrt.
 #   zip_test.sh BUILD_DIR
 set -eu
@@ -7,7 +8,8 @@ cd "$1"
 cpack -G ZIP
 zip=$(ls kolrix-*.zip)
 contents=$(cmake -E tar tf "$zip")
-for file in kolrix.exe README.md LICENSE; do
+for file in kolrix.exe README.md LICENSE include/kolrix/kolrix.h lib/libkolrix.a lib/cmake/kolrix/kolrix-config.cmake \
+    lib/pkgconfig/kolrix.pc; do
     grep -q "/$file\$" <<<"$contents" || { echo "FAILED: $zip has no $file"; exit 1; }
 done
 if command -v x86_64-w64-mingw32-objdump >/dev/null; then

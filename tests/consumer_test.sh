@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Builds the consumer program (tests/consumer) against kolrix in each way
+# another project would, and checks what it prints: on a terminal (tmux,
+# colors included), redirected, into stderr, mixed with printf, from two
+# threads at once, into a file of its own, and what last_error() reports.
+#
+#   consumer_test.sh SOURCE_DIR BUILD_DIR
+#   consumer_test.sh SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE WINE
+#
+# BUILD_DIR is a built kolrix tree, installed from into a staging folder. The
+# first form builds the consumer with find_package, with pkg-config, with
+# add_subdirectory and with FetchContent. The second cross-builds it with
+# find_package and runs it on Wine. AFTER_RUN: see terminal.sh. Exits 77
+# (skipped) when tmux is missing.
+set -u
+
+source_dir=$1
+build_dir=$2
+toolchain=${3:-}
+wine=${4:-}
+# shellcheck source=terminal.sh
+source "$(dirname "$0")/terminal.sh"
+
+stage=$work/stage
+cmake --install "$build_dir" --prefix "$stage" --component development >/dev/null ||
+    { echo "FAILED: cmake --install"; exit 1; }
+
+e=$'\e'
+if [ -n "$wine" ]; then
+    nl=$'\r\n'  # the C runtime's text mode, for printf and kolrix alike
+else
+    nl=$'\n'
+fi
+
+# check_consumer WAY COMMAND...: the checks, on one build of the consumer.
+check_consumer() {
+    local way=$1
+    shift
+    expect_screen "$way: colors on a terminal, in order with printf" \
+        "printf first, $e[92mthen kolrix$e[39m in its colors
+$e[91merror:$e[39m 100% to stderr
+$e[93m100% as typed [RED]
+$e[39mand printf after
+[status 0]" \
+        "$@"
+
+    (cd "$work" && "$@" > out.txt 2> err.txt)
+    expect_file "$way: redirected, plain and in order with printf" out.txt \
+        "printf first, then kolrix in its colors${nl}100% as typed [RED]${nl}and printf after${nl}"
+    expect_file "$way: stderr redirected" err.txt "error: 100% to stderr${nl}"
+
+    expect_screen "$way: stderr on the terminal, stdout redirected" \
+        "$e[91merror:$e[39m 100% to stderr
+[status 0]" \
+        bash -c '"$@" > /dev/null' consumer "$@"
+
+    # Two threads at once: every line whole, in its own colors, each
+    # thread's lines in order.
+    local count=40 expected="" line i
+    for i in $(seq 0 $((count - 1))); do
+        expected+=$(printf '%s[91mA %04d%s[39m plain\n' "$e" "$i" "$e")$'\n'
+        expected+=$(printf '%s[92mB %04d%s[39m plain\n' "$e" "$i" "$e")$'\n'
+    done
+    expected=$(sort <<<"${expected%$'\n'}")
+    runs=$((runs + 1))
+    local server="$socket-threads-$runs"
+    {
+        printf 'cd %q\n' "$work"
+        printf '%q ' "$@" threads "$count"
+        echo
+        echo "${AFTER_RUN:-}"
+        echo 'echo "[status $?]"'
+        echo 'exec sleep 600'
+    } > "$work/threads$runs"
+    tmux -L "$server" -f /dev/null new-session -d -x 100 -y $((2 * count + 5)) "bash $work/threads$runs"
+    local got=""
+    for _ in $(seq 600); do
+        got=$(tmux -L "$server" capture-pane -e -p)
+        grep -q '^\[status' <<<"$got" && break
+        sleep 0.1
+    done
+    tmux -L "$server" kill-server
+    got=$(grep -v '^\[status\|^$' <<<"$got" | sort)
+    [ "$got" = "$expected" ] || { fail "$way: two threads on a terminal"; diff <(echo "$expected") <(echo "$got") | head -5; }
+
+    (cd "$work" && "$@" threads 2000 > threads.txt)
+    local a b
+    a=$(tr -d '\r' < "$work/threads.txt" | grep -c '^A [0-9]\{4\} plain$')
+    b=$(tr -d '\r' < "$work/threads.txt" | grep -c '^B [0-9]\{4\} plain$')
+    [ "$a" = 2000 ] && [ "$b" = 2000 ] && [ "$(wc -l < "$work/threads.txt")" = 4000 ] ||
+        fail "$way: two threads into a file: $a and $b whole lines of 2000 each"
+
+    (cd "$work" && "$@" file own.txt)
+    expect_file "$way: another stream gets the plain text" own.txt \
+        "plain in a file, formatted${nl}100% as typed${nl}"
+
+    # A terminal redirected later: recheck_streams() makes the next call ask
+    # again. (POSIX: on Windows the console is looked up on every call.)
+    if [ -z "$wine" ]; then
+        expect_screen "$way: the terminal before reopening stdout" "$e[92mbefore
+$e[39m[status 0]" "$@" reopen reopened.txt
+        expect_file "$way: a file after reopening stdout and recheck_streams()" reopened.txt $'after\n'
+    fi
+
+    (cd "$work" && "$@" errors > /dev/full 2> err.txt)
+    # On Windows too the words are the C runtime's: a redirected stream is
+    # written through it.
+    local status=$? reason="No space left on device"
+    [ "$status" = 1 ] || fail "$way: a failed write gives the consumer status 1, not $status"
+    expect_file "$way: last_error() tells the failure and the success after it" err.txt \
+        "to stderr${nl}stdout: $reason; stderr: ok${nl}"
+}
+
+# configure_consumer NAME OPTIONS...: configures and builds the consumer in
+# $work/NAME; false on failure.
+configure_consumer() {
+    local name=$1
+    shift
+    cmake -S "$source_dir/tests/consumer" -B "$work/$name" "$@" > "$work/$name.log" 2>&1 &&
+        cmake --build "$work/$name" >> "$work/$name.log" 2>&1 ||
+        { fail "$name: the consumer does not build"; tail -20 "$work/$name.log"; return 1; }
+}
+
+if [ -n "$wine" ]; then
+    configure_consumer windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkolrix_DIR="$stage/lib/cmake/kolrix" &&
+        check_consumer "find_package, on Wine" "$wine" "$work/windows/consumer.exe"
+    finish "the consumer built with find_package works on Wine"
+    exit
+fi
+
+configure_consumer package -DCMAKE_PREFIX_PATH="$stage" &&
+    check_consumer find_package "$work/package/consumer"
+
+if command -v pkg-config >/dev/null; then
+    flags=$(PKG_CONFIG_PATH=$stage/lib/pkgconfig pkg-config --cflags --libs kolrix) &&
+        c++ -std=c++17 -o "$work/pkg-config-consumer" "$source_dir/tests/consumer/main.cpp" $flags &&
+        check_consumer pkg-config "$work/pkg-config-consumer" ||
+        fail "pkg-config: the consumer does not build"
+else
+    fail "pkg-config is missing (apt-get install pkgconf)"
+fi
+
+for way in subdirectory fetchcontent; do
+    configure_consumer "$way" -DKOLRIX_USE="$way" -DKOLRIX_SOURCE_DIR="$source_dir" || continue
+    check_consumer "$way" "$work/$way/consumer"
+    # Inside another project, kolrix builds its library alone and installs
+    # nothing.
+    targets=$(cmake --build "$work/$way" --target help)
+    grep -qE '^\.\.\. (kolrix|kolrix_tests|kolrix_core|print_benchmark)$' <<<"$targets" &&
+        fail "$way: kolrix builds more than its library: $(grep -E 'kolrix|bench' <<<"$targets" | tr '\n' ' ')"
+    cmake --install "$work/$way" --prefix "$work/$way-installed" > /dev/null
+    [ -z "$(find "$work/$way-installed" -type f 2>/dev/null)" ] ||
+        fail "$way: installing the consumer installs kolrix's files: $(find "$work/$way-installed" -type f)"
+done
+
+finish "the consumer works through find_package, pkg-config, add_subdirectory and FetchContent"
