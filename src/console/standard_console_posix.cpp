@@ -98,6 +98,29 @@ int descriptor_of(StandardStream stream) {
     return stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
+// Writes all of `bytes`; 0, or the error number of the write that failed. A
+// write can be taken in part (a signal, a full pipe): the loop goes on where
+// it stopped. A descriptor left non-blocking by whoever opened it is waited
+// for.
+int write_all(int descriptor, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for_room(descriptor) && errno != EINTR) {
+                return errno;
+            }
+        } else {
+            return written < 0 ? errno : EIO;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool is_terminal(StandardStream stream) {
@@ -113,28 +136,7 @@ bool StandardConsole::flush() {
         restore_pending = 1;
         catch_ending_signals();
     }
-    const char* next = output_.data();
-    std::size_t left = output_.size();
-    while (left > 0) {
-        // A write can be taken in part (a signal, a full pipe): the loop goes
-        // on where it stopped.
-        const ssize_t written = ::write(descriptor_, next, left);
-        if (written > 0) {
-            next += written;
-            left -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The stream was left non-blocking by whoever opened it.
-            if (!wait_for_room(descriptor_) && errno != EINTR) {
-                error_ = errno;
-                break;
-            }
-        } else {
-            error_ = written < 0 ? errno : EIO;
-            break;
-        }
-    }
+    error_ = write_all(descriptor_, output_.data(), output_.size());
     restore_pending = 0;
     output_.clear();
     return error_ == 0;
@@ -144,17 +146,7 @@ void StandardConsole::report_error(const char* prefix) const {
     std::string line = prefix;
     line += std::strerror(error_);
     line += '\n';
-    const char* next = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, next, left);
-        if (written > 0) {
-            next += written;
-            left -= static_cast<std::size_t>(written);
-        } else if (!(written < 0 && errno == EINTR)) {
-            return;
-        }
-    }
+    write_all(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace kolrix
