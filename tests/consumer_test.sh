@@ -54,33 +54,18 @@ $e[39mand printf after
 [status 0]" \
         bash -c '"$@" > /dev/null' consumer "$@"
 
-    # Two threads at once: every line whole, in its own colors, each
-    # thread's lines in order.
-    local count=40 expected="" line i
+    # Two threads at once: every line whole, in its own colors. (The lines
+    # are compared sorted: the threads' turns are the system's to choose.)
+    local count=40 expected="" got i
     for i in $(seq 0 $((count - 1))); do
         expected+=$(printf '%s[91mA %04d%s[39m plain\n' "$e" "$i" "$e")$'\n'
         expected+=$(printf '%s[92mB %04d%s[39m plain\n' "$e" "$i" "$e")$'\n'
     done
     expected=$(sort <<<"${expected%$'\n'}")
-    runs=$((runs + 1))
-    local server="$socket-threads-$runs"
-    {
-        printf 'cd %q\n' "$work"
-        printf '%q ' "$@" threads "$count"
-        echo
-        echo "${AFTER_RUN:-}"
-        echo 'echo "[status $?]"'
-        echo 'exec sleep 600'
-    } > "$work/threads$runs"
-    tmux -L "$server" -f /dev/null new-session -d -x 100 -y $((2 * count + 5)) "bash $work/threads$runs"
-    local got=""
-    for _ in $(seq 600); do
-        got=$(tmux -L "$server" capture-pane -e -p)
-        grep -q '^\[status' <<<"$got" && break
-        sleep 0.1
-    done
+    start_in_terminal $((2 * count + 5)) "$@" threads "$count"
+    wait_for_status
+    got=$(screen_so_far | grep -v '^\[status\|^$' | sort)
     tmux -L "$server" kill-server
-    got=$(grep -v '^\[status\|^$' <<<"$got" | sort)
     [ "$got" = "$expected" ] || { fail "$way: two threads on a terminal"; diff <(echo "$expected") <(echo "$got") | head -5; }
 
     (cd "$work" && "$@" threads 2000 > threads.txt)

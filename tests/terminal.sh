@@ -23,15 +23,14 @@ fail() {
     failures=$((failures + 1))
 }
 
-# expect_screen WHAT EXPECTED COMMAND...
-# Runs COMMAND in a new terminal, in the folder $work, and waits until the
-# screen, with its colors as SGR sequences and up to the line that gives the
-# exit status ("[status N]"), is EXPECTED, or a minute has passed.
-expect_screen() {
-    local what=$1 expected=$2
-    shift 2
+# start_in_terminal ROWS COMMAND...: runs COMMAND in a new terminal of 100
+# columns and ROWS rows, in the folder $work, then shows its exit status as
+# "[status N]". The terminal's tmux server is named in $server.
+start_in_terminal() {
+    local rows=$1
+    shift
     runs=$((runs + 1))
-    local server="$socket-$runs" got=""
+    server="$socket-$runs"
     {
         echo '#!/usr/bin/env bash'
         printf 'cd %q\n' "$work"
@@ -42,9 +41,31 @@ expect_screen() {
         echo 'echo "[status $status]"'
         echo 'exec sleep 600'
     } > "$work/run$runs"
-    tmux -L "$server" -f /dev/null new-session -d -x 100 -y 10 "bash $work/run$runs"
+    tmux -L "$server" -f /dev/null new-session -d -x 100 -y "$rows" "bash $work/run$runs"
+}
+
+# What the terminal shows now, colors as SGR sequences, up to the status line.
+screen_so_far() {
+    tmux -L "$server" capture-pane -e -p | sed '/^\[status [0-9]*\]/q'
+}
+
+# wait_for_status: waits until the status line shows, or a minute has passed.
+wait_for_status() {
     for _ in $(seq 600); do
-        got=$(tmux -L "$server" capture-pane -e -p | sed '/^\[status [0-9]*\]/q')
+        grep -q '^\[status [0-9]*\]' <<<"$(screen_so_far)" && return
+        sleep 0.1
+    done
+}
+
+# expect_screen WHAT EXPECTED COMMAND...
+# Runs COMMAND in a new terminal and waits until the screen, up to the line
+# that gives the exit status, is EXPECTED, or a minute has passed.
+expect_screen() {
+    local what=$1 expected=$2 got=""
+    shift 2
+    start_in_terminal 10 "$@"
+    for _ in $(seq 600); do
+        got=$(screen_so_far)
         [ "$got" = "$expected" ] && break
         sleep 0.1
     done

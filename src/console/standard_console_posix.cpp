@@ -39,6 +39,33 @@ bool wait_for_room(int descriptor) {
     return poll(&output, 1, -1) >= 0;
 }
 
+// Never set: for a write that waits as long as the output needs.
+volatile std::sig_atomic_t never_give_up = 0;
+
+// Writes all of `bytes`; 0, or the error number of the write that failed. A
+// write can be taken in part (a signal, a full pipe): the loop goes on where
+// it stopped. A descriptor left non-blocking by whoever opened it is waited
+// for. It stops early once `gave_up` is set. Async-signal-safe.
+int write_all(int descriptor, const char* bytes, std::size_t size,
+              const volatile std::sig_atomic_t& gave_up = never_give_up) {
+    while (size > 0 && gave_up == 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for_room(descriptor) && errno != EINTR) {
+                return errno;
+            }
+        } else {
+            return written < 0 ? errno : EIO;
+        }
+    }
+    return size == 0 ? 0 : EINTR;
+}
+
 // Ends the run the way `signal_number` asks, after giving the terminal its own
 // colors back. Only async-signal-safe calls: the write may have been cut
 // anywhere, even inside an escape sequence, and a terminal drops an
@@ -53,19 +80,8 @@ extern "C" void restore_then_end(int signal_number) {
         sigemptyset(&wake.sa_mask);
         sigaction(SIGALRM, &wake, nullptr);
         alarm(restore_wait_seconds);
-        const char* next = AnsiConsole::restore_sequence;
-        std::size_t left = sizeof AnsiConsole::restore_sequence - 1;
-        while (left > 0 && gave_up_waiting == 0) {
-            const ssize_t written = ::write(restore_descriptor, next, left);
-            if (written > 0) {
-                next += written;
-                left -= static_cast<std::size_t>(written);
-            } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                wait_for_room(restore_descriptor);
-            } else if (!(written < 0 && errno == EINTR)) {
-                break;
-            }
-        }
+        write_all(restore_descriptor, AnsiConsole::restore_sequence, sizeof AnsiConsole::restore_sequence - 1,
+                  gave_up_waiting);
     }
     // The handler was installed with SA_RESETHAND and SA_NODEFER: the signal
     // now has its default action and is not blocked, so this ends the process.
@@ -96,29 +112,6 @@ void catch_ending_signals() {
 
 int descriptor_of(StandardStream stream) {
     return stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
-}
-
-// Writes all of `bytes`; 0, or the error number of the write that failed. A
-// write can be taken in part (a signal, a full pipe): the loop goes on where
-// it stopped. A descriptor left non-blocking by whoever opened it is waited
-// for.
-int write_all(int descriptor, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, bytes, size);
-        if (written > 0) {
-            bytes += written;
-            size -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_for_room(descriptor) && errno != EINTR) {
-                return errno;
-            }
-        } else {
-            return written < 0 ? errno : EIO;
-        }
-    }
-    return 0;
 }
 
 }  // namespace

@@ -148,11 +148,11 @@ bool StandardConsole::flush() {
     const char* next = redirected_.data();
     std::size_t left = redirected_.size();
     while (left > 0 && error_ == 0) {
-        // The program's text is bounded by its command line; a library
-        // caller's may be larger than one WriteFile takes.
-        const DWORD piece = left < MAXDWORD ? static_cast<DWORD>(left) : MAXDWORD;
+        // What is held here is the program's redirected text, bounded by its
+        // command line far below what one WriteFile takes (the library sends
+        // files and pipes through the C stream). A pipe may take it in part.
         DWORD written = 0;
-        if (WriteFile(handle, next, piece, &written, nullptr) == 0 || written == 0) {
+        if (WriteFile(handle, next, static_cast<DWORD>(left), &written, nullptr) == 0 || written == 0) {
             error_ = GetLastError();
             if (error_ == 0) {
                 error_ = ERROR_WRITE_FAULT;

@@ -37,14 +37,6 @@ constexpr Key pack(const char* bytes, std::size_t size) {
     return key;
 }
 
-constexpr std::size_t length_of(const char* name) {
-    std::size_t size = 0;
-    while (name[size] != '\0') {
-        ++size;
-    }
-    return size;
-}
-
 struct Slot {
     Key key;
     std::size_t size;  // 0 for a free slot; also tells "b" from "b\0"
@@ -59,6 +51,11 @@ constexpr std::size_t home_slot(Key key) {
 
 constexpr std::string_view background_suffix = "bg";
 
+constexpr bool ends_in_background_suffix(std::string_view code) {
+    return code.size() >= background_suffix.size() &&
+           code.substr(code.size() - background_suffix.size()) == background_suffix;
+}
+
 struct CodeIndex {
     Slot slots[slot_count];
     // False when a name could not be taken: one longer than a key holds, or
@@ -66,10 +63,8 @@ struct CodeIndex {
     bool complete = true;
 
     constexpr void insert(const char* name, CodeMeaning meaning) {
-        const std::string_view code(name, length_of(name));
-        if (code.empty() || code.size() > max_name_size ||
-            (code.size() >= background_suffix.size() &&
-             code.substr(code.size() - background_suffix.size()) == background_suffix)) {
+        const std::string_view code(name);
+        if (code.empty() || code.size() > max_name_size || ends_in_background_suffix(code)) {
             complete = false;
             return;
         }
@@ -117,9 +112,7 @@ static_assert(code_index.complete,
 CodeMeaning decode_code(std::string_view code) {
     // No name or special code ends in "bg", so a code with that suffix can
     // only be the background form of a name, and the stem is all to look up.
-    const bool background = code.size() > background_suffix.size() &&
-                            code.substr(code.size() - background_suffix.size()) == background_suffix;
-    if (!background) {
+    if (!ends_in_background_suffix(code)) {
         return code_index.find(code.data(), code.size());
     }
     const CodeMeaning color = code_index.find(code.data(), code.size() - background_suffix.size());
