@@ -9,7 +9,7 @@
 
 namespace {
 
-class DiscardingTerminal final : public kolrix::AnsiConsole {
+class DiscardingTerminal final : public kolrix::detail::AnsiConsole {
 public:
     DiscardingTerminal() : AnsiConsole(true) {}
     void discard() { output_.clear(); }
@@ -33,7 +33,7 @@ void run(benchmark::State& state, const std::string& unit) {
     const std::string text = text_of(static_cast<std::size_t>(state.range(0)), unit);
     DiscardingTerminal console;
     for (auto _ : state) {
-        kolrix::write_colored(console, text);
+        kolrix::detail::write_colored(console, text);
         benchmark::DoNotOptimize(console.output().data());
         console.discard();
     }
@@ -52,7 +52,7 @@ void formatted(benchmark::State& state) {
     const std::string text = text_of(static_cast<std::size_t>(state.range(0)), dense_unit);
     DiscardingTerminal console;
     for (auto _ : state) {
-        kolrix::print_colored(console, "%s", text.c_str());
+        kolrix::detail::print_colored(console, "%s", text.c_str());
         console.discard();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -20,9 +20,9 @@
 
 namespace {
 
-using kolrix::Attributes;
-using kolrix::testing::Event;
-using kolrix::testing::RecordingConsole;
+using kolrix::detail::Attributes;
+using kolrix::detail::testing::Event;
+using kolrix::detail::testing::RecordingConsole;
 
 void check(bool holds) {
     if (!holds) {
@@ -32,7 +32,7 @@ void check(bool holds) {
 
 // Whether a code does anything, by the table scan the lookup must agree with.
 bool is_recognised(std::string_view code) {
-    for (const kolrix::ColorCode* row = kolrix::color_codes; row->name != nullptr; ++row) {
+    for (const kolrix::detail::ColorCode* row = kolrix::detail::color_codes; row->name != nullptr; ++row) {
         if (code == row->name || code == std::string(row->name) + "bg") {
             return true;
         }
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expected expected = expected_for(text);
 
     RecordingConsole console(saved);
-    kolrix::write_colored(console, text);
-    check(console.events.back() == kolrix::testing::whole(saved));
+    kolrix::detail::write_colored(console, text);
+    check(console.events.back() == kolrix::detail::testing::whole(saved));
     check(console.written() == expected.written);
     std::size_t sets = 0;
     for (const Event& event : console.events) {
@@ -94,23 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sets == expected.sets + 1);
 
     RecordingConsole detached(saved, false);
-    kolrix::write_colored(detached, text);
+    kolrix::detail::write_colored(detached, text);
     check(detached.written() == expected.written);
     for (const Event& event : detached.events) {
         check(event.kind == Event::Kind::write);
     }
 
-    kolrix::AnsiConsole terminal(true);
-    kolrix::write_colored(terminal, text);
+    kolrix::detail::AnsiConsole terminal(true);
+    kolrix::detail::write_colored(terminal, text);
     const std::size_t length = terminal.output().size();
-    kolrix::set_console_attributes(terminal, kolrix::AnsiConsole::start_attributes);
+    kolrix::detail::set_console_attributes(terminal, kolrix::detail::AnsiConsole::start_attributes);
     check(terminal.output().size() == length);
 
     const std::string line(text.substr(0, text.find('\0')));
     RecordingConsole formatted(saved);
-    kolrix::print_colored(formatted, "%s", line.c_str());
+    kolrix::detail::print_colored(formatted, "%s", line.c_str());
     RecordingConsole direct(saved);
-    kolrix::write_colored(direct, line);
+    kolrix::detail::write_colored(direct, line);
     check(formatted.events == direct.events);
     return 0;
 }

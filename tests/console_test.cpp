@@ -7,7 +7,7 @@
 #include "console/utf8.h"
 #include "recording_console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 using testing::back;
@@ -165,4 +165,4 @@ TEST(Utf8Piece, EndsBetweenCharacters) {
 }
 
 }  // namespace
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -9,7 +9,7 @@
 #include "front/help.h"
 #include "recording_console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 using testing::Event;
@@ -148,4 +148,4 @@ TEST(Help, WritesTheTwentyFourLines) {
 }
 
 }  // namespace
-}  // namespace kolrix
+}  // namespace kolrix::detail

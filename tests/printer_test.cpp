@@ -7,7 +7,7 @@
 #include "printer/print_colored.h"
 #include "recording_console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 using testing::back;
@@ -144,4 +144,4 @@ TEST(PrintColored, FormatsItsArguments) {
 }
 
 }  // namespace
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 
-namespace kolrix::testing {
+namespace kolrix::detail::testing {
 
 struct Event {
     enum class Kind { set, write };
@@ -87,4 +87,4 @@ private:
     bool attached_;
 };
 
-}  // namespace kolrix::testing
+}  // namespace kolrix::detail::testing

@@ -1,6 +1,6 @@
 #include "console/ansi_console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 // The SGR parameters that show each color index, ANSI's red-green-blue order
@@ -85,4 +85,4 @@ bool AnsiConsole::write(const char* bytes, std::size_t size) {
     return true;
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 // Keeps an attribute word of its own that starts at 0x07 and stands for the
 // terminal's own colors. Every change of the word becomes one SGR escape
@@ -50,4 +50,4 @@ private:
     int shown_background_ = terminal_default;
 };
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 bool get_console_attributes(Console& console, Attributes& word) {
     if (console.read_attributes(word)) {
@@ -34,4 +34,4 @@ bool write_console(Console& console, const char* bytes, std::size_t size) {
     return console.write(bytes, size);
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kolrix {
+namespace kolrix::detail {
 
 // The console's character attribute word. Bits 0-3 are the foreground color
 // index, bits 4-7 the background color index (0x80 is the background
@@ -69,4 +69,4 @@ bool set_foreground(Console& console, ColorIndex index, bool blink);
 bool set_background(Console& console, ColorIndex index);
 bool write_console(Console& console, const char* bytes, std::size_t size);
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

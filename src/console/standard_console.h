@@ -17,20 +17,20 @@
 
 #include "console/console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 enum class StandardStream : unsigned char { output, error };
 
 // Whether the stream is a terminal (isatty) or, on Windows, a console.
 bool is_terminal(StandardStream stream);
 
-}  // namespace kolrix
+}  // namespace kolrix::detail
 
 #if defined(_WIN32)
 
 #include <string>
 
-namespace kolrix {
+namespace kolrix::detail {
 
 // The Windows console. On a console, attributes and text go straight to it;
 // the handle is looked up afresh for every operation. When the stream is no
@@ -65,13 +65,13 @@ private:
     unsigned long error_ = 0;
 };
 
-}  // namespace kolrix
+}  // namespace kolrix::detail
 
 #else
 
 #include "console/ansi_console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 // A terminal when the stream is one; otherwise a detached console whose text
 // goes out unchanged. Either way the whole run reaches the stream in a single
@@ -103,6 +103,6 @@ private:
     int error_ = 0;
 };
 
-}  // namespace kolrix
+}  // namespace kolrix::detail
 
 #endif

@@ -8,7 +8,7 @@
 
 #include "console/standard_console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 // The signals that end a run from outside: Ctrl+C, a supervisor's stop, a
@@ -142,4 +142,4 @@ void StandardConsole::report_error(const char* prefix) const {
     write_all(STDERR_FILENO, line.data(), line.size());
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

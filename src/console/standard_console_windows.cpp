@@ -8,7 +8,7 @@
 #include "console/standard_console.h"
 #include "console/utf8.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 DWORD handle_id(StandardStream stream) {
@@ -201,4 +201,4 @@ void StandardConsole::report_error(const char* prefix) const {
     WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

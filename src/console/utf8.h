@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace kolrix {
+namespace kolrix::detail {
 
 constexpr bool is_utf8_continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -26,4 +26,4 @@ constexpr std::size_t utf8_piece(const char* bytes, std::size_t size, std::size_
     return end == 0 || is_utf8_continuation(bytes[end]) ? limit : end;
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -4,7 +4,7 @@
 
 #include "printer/print_colored.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 AssembledText assemble_text(int argc, const char* const* argv, std::string_view line_end) {
     std::size_t size = line_end.size();
@@ -35,4 +35,4 @@ void echo_arguments(Console& console, int argc, const char* const* argv, std::st
     write_colored(console, assembled.printed());
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

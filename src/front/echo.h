@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 struct AssembledText {
     std::string text;
@@ -25,4 +25,4 @@ AssembledText assemble_text(int argc, const char* const* argv, std::string_view 
 // Prints the assembled arguments on the console, codes applied.
 void echo_arguments(Console& console, int argc, const char* const* argv, std::string_view line_end = "\n");
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

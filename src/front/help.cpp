@@ -4,7 +4,7 @@
 
 // KOLRIX_HOMEPAGE, the maker's address on the last line, is a build setting.
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 const char* const help_switches[] = {"/?", "/h", "-?", "-h", "--help"};
@@ -75,4 +75,4 @@ void write_help(std::FILE* stream) {
     }
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

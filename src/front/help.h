@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace kolrix {
+namespace kolrix::detail {
 
 // True when the first argument is exactly "/?", "/h", "-?", "-h" or "--help".
 // Later arguments are never looked at.
@@ -20,4 +20,4 @@ HelpDate help_date(const char* compiler_date);
 // Writes the help text, flushing the stream after every line.
 void write_help(std::FILE* stream);
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

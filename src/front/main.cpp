@@ -7,13 +7,13 @@
 namespace {
 
 int run(int argc, const char* const* argv) {
-    if (kolrix::is_help_request(argc, argv)) {
-        kolrix::write_help(stdout);
+    if (kolrix::detail::is_help_request(argc, argv)) {
+        kolrix::detail::write_help(stdout);
         return 1;
     }
-    kolrix::StandardConsole console(kolrix::StandardStream::output);
+    kolrix::detail::StandardConsole console(kolrix::detail::StandardStream::output);
     console.restore_on_interrupt();
-    kolrix::echo_arguments(console, argc, argv, console.line_end());
+    kolrix::detail::echo_arguments(console, argc, argv, console.line_end());
     if (!console.flush()) {
         console.report_error("kolrix: write error: ");
         return 1;
@@ -39,7 +39,7 @@ int _dowildcard = 0;
 // carried as UTF-8 from here on. Windows caps it at 32,767 UTF-16 characters,
 // which give at most 98,301 bytes of UTF-8: that bounds every text below.
 int wmain(int argc, wchar_t** argv) {
-    const kolrix::Utf8Arguments arguments(argc, argv);
+    const kolrix::detail::Utf8Arguments arguments(argc, argv);
     return run(argc, arguments.argv());
 }
 

@@ -4,7 +4,7 @@
 
 #include "front/windows_arguments.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 Utf8Arguments::Utf8Arguments(int argc, const wchar_t* const* argv) {
     words_.reserve(static_cast<std::size_t>(argc));
@@ -24,4 +24,4 @@ Utf8Arguments::Utf8Arguments(int argc, const wchar_t* const* argv) {
     pointers_.push_back(nullptr);
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

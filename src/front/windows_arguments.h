@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kolrix {
+namespace kolrix::detail {
 
 class Utf8Arguments {
 public:
@@ -18,4 +18,4 @@ private:
     std::vector<const char*> pointers_;
 };
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

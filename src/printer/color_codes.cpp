@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kolrix {
+namespace kolrix::detail {
 
 constexpr ColorCode color_codes[] = {
     {"b", 15},   // bold
@@ -122,4 +122,4 @@ CodeMeaning decode_code(std::string_view code) {
     return {CodeAction::unrecognised, 0};
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

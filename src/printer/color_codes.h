@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 
 struct ColorCode {
     const char* name;
@@ -34,4 +34,4 @@ struct CodeMeaning {
 // Byte-wise and case-sensitive, whole codes only.
 CodeMeaning decode_code(std::string_view code);
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

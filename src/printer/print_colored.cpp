@@ -7,7 +7,7 @@
 
 #include "printer/color_codes.h"
 
-namespace kolrix {
+namespace kolrix::detail {
 namespace {
 
 // Formatted text up to this size stays on the stack.
@@ -105,4 +105,4 @@ void write_colored(Console& console, std::string_view text) {
     }
 }
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -10,7 +10,7 @@
 
 // The routine on a given console. The public functions of <kolrix/kolrix.h>
 // choose the console for a stream and come through here.
-namespace kolrix {
+namespace kolrix::detail {
 
 // Formats in the printf manner and writes the result with write_colored.
 // Codes are recognised in the formatted text, so they may come from the
@@ -32,4 +32,4 @@ void vprint_colored(Console& console, const char* format, std::va_list arguments
 // exactly as typed, brackets included.
 void write_colored(Console& console, std::string_view text);
 
-}  // namespace kolrix
+}  // namespace kolrix::detail

@@ -16,6 +16,8 @@
 namespace kolrix {
 namespace {
 
+using namespace detail;
+
 // One call at a time, so that each call's colors and text stay together.
 std::mutex call_turn;
 
