@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "console/standard_console.h"
+#include "console/standard_console_windows.h"
 #include "console/utf8.h"
 
 namespace kolrix::detail {
@@ -31,10 +31,10 @@ bool is_console(HANDLE handle) {
 // handler below on a thread of its own: it puts back the word found before
 // the first change, then lets Windows end the process as it would have.
 //
-// The console operations of the run take `console_turn` one at a time, so
-// the handler's restore never lands between two of them, and once it has
-// run, nothing changes the console again.
-SRWLOCK console_turn = SRWLOCK_INIT;
+// Each console operation of the run holds `operation_lock`, so the
+// handler's restore never lands between two of them, and once it has run,
+// nothing changes the console again.
+SRWLOCK operation_lock = SRWLOCK_INIT;
 std::atomic<bool> ending{false};
 std::atomic<bool> colors_changed{false};
 // Both written once, before colors_changed is set.
@@ -43,34 +43,39 @@ DWORD guarded_handle = STD_OUTPUT_HANDLE;
 
 // How long the handler waits for an operation in progress (a console paused
 // by a selection holds its write): then it restores anyway.
-constexpr int turn_wait_tries = 100;
-constexpr DWORD turn_wait_step_ms = 10;
+constexpr int lock_wait_tries = 100;
+constexpr DWORD lock_wait_step_ms = 10;
 
 BOOL WINAPI restore_then_end(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    for (int tries = 0; tries < turn_wait_tries && TryAcquireSRWLockExclusive(&console_turn) == 0; ++tries) {
-        Sleep(turn_wait_step_ms);
+    for (int tries = 0; tries < lock_wait_tries && TryAcquireSRWLockExclusive(&operation_lock) == 0; ++tries) {
+        Sleep(lock_wait_step_ms);
     }
     ending = true;
     if (colors_changed) {
         SetConsoleTextAttribute(GetStdHandle(guarded_handle), word_before_colors);
     }
-    // The turn, if taken, is kept: the run waits until the process ends.
+    // The lock, if taken, is kept: the run waits until the process ends.
     return FALSE;
 }
 
-// One console operation's turn; false when the process is ending.
-class Turn {
+// Holds operation_lock for one console operation.
+class OperationLock {
 public:
-    Turn() { AcquireSRWLockExclusive(&console_turn); }
-    ~Turn() { ReleaseSRWLockExclusive(&console_turn); }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
+    OperationLock() { AcquireSRWLockExclusive(&operation_lock); }
+    ~OperationLock() { ReleaseSRWLockExclusive(&operation_lock); }
+    OperationLock(const OperationLock&) = delete;
+    OperationLock& operator=(const OperationLock&) = delete;
 
+    // False once the process is ending: the console is the handler's.
     bool open() const { return !ending; }
 };
+
+// Held by a library call for all of its console operations: stdout and
+// stderr usually share one console, whose attribute word is one state.
+SRWLOCK call_lock = SRWLOCK_INIT;
 
 // Text goes to the console in pieces of at most this many UTF-8 bytes, which
 // become at most as many UTF-16 characters: small enough for every version
@@ -78,6 +83,14 @@ public:
 constexpr std::size_t console_piece = 8 * 1024;
 
 }  // namespace
+
+ConsoleCallLock::ConsoleCallLock() {
+    AcquireSRWLockExclusive(&call_lock);
+}
+
+ConsoleCallLock::~ConsoleCallLock() {
+    ReleaseSRWLockExclusive(&call_lock);
+}
 
 bool is_terminal(StandardStream stream) {
     return is_console(standard_handle(stream));
@@ -94,8 +107,8 @@ bool StandardConsole::read_attributes(Attributes& word) {
 
 bool StandardConsole::apply_attributes(Attributes word, Change) {
     const HANDLE console = standard_handle(stream_);
-    const Turn turn;
-    if (!turn.open()) {
+    const OperationLock lock;
+    if (!lock.open()) {
         return false;
     }
     if (restore_on_interrupt_ && !colors_changed) {
@@ -124,8 +137,8 @@ bool StandardConsole::write(const char* bytes, std::size_t size) {
         const std::size_t piece = utf8_piece(bytes, size, console_piece);
         const int count = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(piece), characters,
                                               static_cast<int>(console_piece));
-        const Turn turn;
-        if (!turn.open() || WriteConsoleW(handle, characters, static_cast<DWORD>(count), nullptr, nullptr) == 0) {
+        const OperationLock lock;
+        if (!lock.open() || WriteConsoleW(handle, characters, static_cast<DWORD>(count), nullptr, nullptr) == 0) {
             if (error_ == 0) {
                 error_ = GetLastError();
             }
