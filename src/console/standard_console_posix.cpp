@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/standard_console.h"
+#include "console/standard_console_posix.h"
 
 namespace kolrix::detail {
 namespace {
@@ -26,10 +26,14 @@ volatile std::sig_atomic_t gave_up_waiting = 0;
 // How long an ending signal waits for the terminal to take the restore.
 constexpr unsigned restore_wait_seconds = 1;
 
-extern "C" void stop_waiting(int) {
+// The signal handlers are C functions with internal linkage: no name of
+// ours lands among a program's global symbols.
+extern "C" {
+static void stop_waiting(int) {
     gave_up_waiting = 1;
     // Again, in case the write it should interrupt had not begun yet.
     alarm(restore_wait_seconds);
+}
 }
 
 // Waits until `descriptor` can take more, for one left non-blocking. False
@@ -70,15 +74,21 @@ int write_all(int descriptor, const char* bytes, std::size_t size,
 // colors back. Only async-signal-safe calls: the write may have been cut
 // anywhere, even inside an escape sequence, and a terminal drops an
 // unfinished sequence when the next one starts with ESC.
-extern "C" void restore_then_end(int signal_number) {
+extern "C" {
+static void restore_then_end(int signal_number) {
     if (restore_pending != 0) {
         // A terminal that takes nothing (paused, gone) must not keep the
         // process alive: an alarm interrupts the wait after a second, and
-        // again every second until the handler has given up.
+        // again every second until the handler has given up. The signal
+        // mask is inherited across exec, so SIGALRM may arrive blocked.
         struct sigaction wake {};
         wake.sa_handler = stop_waiting;
         sigemptyset(&wake.sa_mask);
         sigaction(SIGALRM, &wake, nullptr);
+        sigset_t alarm_only;
+        sigemptyset(&alarm_only);
+        sigaddset(&alarm_only, SIGALRM);
+        sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
         alarm(restore_wait_seconds);
         write_all(restore_descriptor, AnsiConsole::restore_sequence, sizeof AnsiConsole::restore_sequence - 1,
                   gave_up_waiting);
@@ -86,6 +96,7 @@ extern "C" void restore_then_end(int signal_number) {
     // The handler was installed with SA_RESETHAND and SA_NODEFER: the signal
     // now has its default action and is not blocked, so this ends the process.
     raise(signal_number);
+}
 }
 
 // Catches the ending signals, except those the parent ignores: a run started
@@ -124,6 +135,12 @@ StandardConsole::StandardConsole(StandardStream stream, bool terminal)
     : AnsiConsole(terminal), descriptor_(descriptor_of(stream)) {}
 
 bool StandardConsole::flush() {
+    if (output_.failed()) {
+        // Part of the text is missing: say so rather than print the rest.
+        error_ = ENOMEM;
+        output_.clear();
+        return false;
+    }
     if (restore_on_interrupt_ && colored()) {
         restore_descriptor = descriptor_;
         restore_pending = 1;
