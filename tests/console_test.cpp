@@ -59,7 +59,7 @@ TEST(ConsoleOperations, FailQuietlyWithoutAConsole) {
 std::string ansi_output(const std::function<void(Console&)>& operations) {
     AnsiConsole console(true);
     operations(console);
-    return console.output();
+    return std::string(console.output());
 }
 
 TEST(AnsiConsole, MapsEveryColorIndexToItsSgrNumber) {

@@ -87,13 +87,61 @@ $e[39m[status 0]" "$@" reopen reopened.txt
         expect_file "$way: a file after reopening stdout and recheck_streams()" reopened.txt $'after\n'
     fi
 
-    (cd "$work" && "$@" errors > /dev/full 2> err.txt)
     # On Windows too the words are the C runtime's: a redirected stream is
     # written through it.
-    local status=$? reason="No space left on device"
-    [ "$status" = 1 ] || fail "$way: a failed write gives the consumer status 1, not $status"
-    expect_file "$way: last_error() tells the failure and the success after it" err.txt \
-        "to stderr${nl}stdout: $reason; stderr: ok${nl}"
+    local full=/dev/full reason="No space left on device"
+    [ -n "$wine" ] && full='Z:\dev\full'
+    (cd "$work" && "$@" errors "$full" > /dev/full 2> err.txt)
+    local status=$?
+    [ "$status" = 1 ] || fail "$way: a failed flush of stdout gives the consumer status 1, not $status"
+    expect_file "$way: last_error(), fflush and ferror tell failures as the C stream has them" err.txt \
+        "to stderr${nl}stdout: ok, fflush failed: yes; stderr: ok; unbuffered stream: $reason${nl}"
+
+    (cd "$work" && "$@" formats > formats.txt)
+    expect_file "$way: C99 conversions" formats.txt "3 files, 4096 bytes${nl}"
+    (cd "$work" && "$@" refused > refused.txt)
+    expect_file "$way: a conversion the C library refuses is reported, and nothing printed" refused.txt \
+        "refused${nl}"
+
+    # A colored call that ends in a line end leaves the terminal in its own
+    # colors, though stdout keeps back what follows its last line end.
+    expect_screen "$way: stderr after a colored call shows in the terminal's colors" \
+        "$e[91mred line
+$e[39mstderr after a line
+$e[92mno line end$e[39m stderr after text
+[status 0]" \
+        "$@" then-stderr
+
+    [ -n "$wine" ] && return
+    check_posix_streams "$way" "$@"
+}
+
+# check_posix_streams WAY COMMAND...: the C stream's own lock, one stream
+# stuck beside another, fork, and a write cut by a signal.
+check_posix_streams() {
+    local way=$1 status
+    shift
+    (cd "$work" && timeout 60 "$@" grouped 2000 > grouped.txt)
+    status=$?
+    [ "$status" = 0 ] || fail "$way: a thread holding flockfile(stdout) beside one printing: status $status"
+    [ "$(grep -c '^A [0-9]\{4\} grouped$' "$work/grouped.txt")" = 2000 ] &&
+        [ "$(grep -c '^B [0-9]\{4\} plain$' "$work/grouped.txt")" = 2000 ] ||
+        fail "$way: lines grouped under flockfile come out whole"
+
+    # The reader only sleeps: stdout stays stuck until the process ends.
+    (cd "$work" && { timeout 60 "$@" stuck 2> stuck.txt; echo $? > stuck-status.txt; } | sleep 10)
+    expect_file "$way: stderr while stdout is stuck" stuck-status.txt $'0\n'
+    expect_file "$way: stderr's text while stdout is stuck" stuck.txt $'stderr while stdout is stuck\n'
+
+    (cd "$work" && timeout 120 "$@" fork 50 > /dev/null 2> fork.txt)
+    status=$?
+    [ "$status" = 0 ] && [ "$(tail -1 "$work/fork.txt")" = "0 of 50 children failed" ] ||
+        fail "$way: children forked while another thread prints: status $status, $(tail -1 "$work/fork.txt")"
+
+    # The C stream's rule: a write cut by a signal without SA_RESTART fails
+    # with EINTR and the call's text is lost, as it is for printf.
+    (cd "$work" && timeout 60 "$@" interrupted 2> interrupted.txt | (sleep 2; cat > /dev/null))
+    expect_file "$way: a write cut by a signal without SA_RESTART" interrupted.txt $'Interrupted system call\n'
 }
 
 # configure_consumer NAME OPTIONS...: configures and builds the consumer in
@@ -101,7 +149,10 @@ $e[39m[status 0]" "$@" reopen reopened.txt
 configure_consumer() {
     local name=$1
     shift
-    cmake -S "$source_dir/tests/consumer" -B "$work/$name" "$@" > "$work/$name.log" 2>&1 &&
+    # Warnings are errors: the header's printf checks must pass what
+    # std::printf passes on each platform.
+    cmake -S "$source_dir/tests/consumer" -B "$work/$name" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "$@" \
+        > "$work/$name.log" 2>&1 &&
         cmake --build "$work/$name" >> "$work/$name.log" 2>&1 ||
         { fail "$name: the consumer does not build"; tail -20 "$work/$name.log"; return 1; }
 }
@@ -115,6 +166,40 @@ fi
 
 configure_consumer package -DCMAKE_PREFIX_PATH="$stage" &&
     check_consumer find_package "$work/package/consumer"
+
+# The static library linked into a shared object, as a plugin or a language
+# binding links it.
+cat > "$work/plugin.cpp" <<'EOF'
+#include <kolrix/kolrix.h>
+extern "C" int plugin_print(const char* name) {
+    kolrix::print_colored("[lgreen]%s[-] from a shared object\n", name);
+    return kolrix::last_error() ? 1 : 0;
+}
+EOF
+cat > "$work/host.cpp" <<'EOF'
+extern "C" int plugin_print(const char* name);
+int main() { return plugin_print("kolrix"); }
+EOF
+if c++ -std=c++17 -shared -fPIC -o "$work/libplugin.so" "$work/plugin.cpp" -I"$stage/include" \
+    "$stage/lib/libkolrix.a" -pthread > "$work/plugin.log" 2>&1 &&
+    c++ -o "$work/host" "$work/host.cpp" "$work/libplugin.so" -Wl,-rpath,"$work" >> "$work/plugin.log" 2>&1; then
+    (cd "$work" && ./host > plugin.txt)
+    expect_file "a shared object that links the library" plugin.txt $'kolrix from a shared object\n'
+else
+    fail "the library cannot be linked into a shared object"
+    tail -5 "$work/plugin.log"
+fi
+
+# Every global definition of the library is kolrix's own: none can clash
+# with a program's names. (Weak definitions, such as the compiler's
+# instantiations of std:: templates, are not the library's to choose.)
+strong_definitions() {
+    nm -C --defined-only "$stage/lib/libkolrix.a" | awk '$2 ~ /^[TDBR]$/ { $1 = ""; $2 = ""; print substr($0, 3) }'
+}
+foreign=$(strong_definitions |
+    grep -vE '^((vtable|typeinfo|typeinfo name|guard variable|TLS init function|thread-local wrapper routine) for )?kolrix::')
+[ -z "$foreign" ] || fail "global definitions outside namespace kolrix: $(tr '\n' ' ' <<<"$foreign")"
+strong_definitions | grep -q '^kolrix::print_colored' || fail "nm finds no kolrix::print_colored: the check saw nothing"
 
 if command -v pkg-config >/dev/null; then
     flags=$(PKG_CONFIG_PATH=$stage/lib/pkgconfig pkg-config --cflags --libs kolrix) &&

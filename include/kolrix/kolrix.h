@@ -41,7 +41,12 @@
 #include <string_view>
 #include <system_error>
 
-#if defined(__GNUC__) || defined(__clang__)
+// MinGW's C++ formats with its own C99 functions (as std::printf does there),
+// so formats are checked by the C99 rules: %zu and %lld are fine.
+#if defined(__MINGW32__)
+#define KOLRIX_CHECK_PRINTF(format_index, first_argument) \
+    __attribute__((format(gnu_printf, format_index, first_argument)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define KOLRIX_CHECK_PRINTF(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
 #else
 #define KOLRIX_CHECK_PRINTF(format_index, first_argument)
@@ -51,15 +56,15 @@ namespace kolrix {
 
 // Formats in the printf manner, then prints to standard output. Codes may
 // come from the format or from the arguments alike.
-void print_colored(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);
+void print_colored(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a
 // console or terminal; any other stream gets the plain text.
-void fprint_colored(std::FILE* stream, const char* format, ...) KOLRIX_CHECK_PRINTF(2, 3);
+void fprint_colored(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(2, 3);
 
 // Prints `text` as it is, without formatting: a '%' stays as typed.
-void write_colored(std::string_view text);
-void write_colored(std::FILE* stream, std::string_view text);
+void write_colored(std::string_view text) noexcept;
+void write_colored(std::FILE* stream, std::string_view text) noexcept;
 
 // The outcome of the calling thread's last call above: empty when all of
 // its text was written, else the system's error (message() says it in

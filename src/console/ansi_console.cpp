@@ -1,5 +1,7 @@
 #include "console/ansi_console.h"
 
+#include <cstring>
+
 namespace kolrix::detail {
 namespace {
 
@@ -72,7 +74,9 @@ bool AnsiConsole::apply_attributes(Attributes word, Change change) {
     }
     if (end != sequence + 2) {
         *end++ = 'm';
-        output_.append(sequence, static_cast<std::size_t>(end - sequence));
+        last_sequence_at_ = output_.size();
+        last_sequence_size_ = static_cast<std::size_t>(end - sequence);
+        output_.append(sequence, last_sequence_size_);
         colored_ = true;
     }
     shown_foreground_ = foreground;
@@ -83,6 +87,21 @@ bool AnsiConsole::apply_attributes(Attributes word, Change change) {
 bool AnsiConsole::write(const char* bytes, std::size_t size) {
     output_.append(bytes, size);
     return true;
+}
+
+void AnsiConsole::restore_before_line_end() {
+    const std::size_t size = output_.size();
+    if (last_sequence_size_ == 0 || last_sequence_at_ == 0 || last_sequence_at_ + last_sequence_size_ != size) {
+        return;
+    }
+    char* const line_end = output_.data() + last_sequence_at_ - 1;
+    if (*line_end != '\n') {
+        return;
+    }
+    // Rotate "\n<sequence>" into "<sequence>\n".
+    std::memmove(line_end, line_end + 1, last_sequence_size_);
+    line_end[last_sequence_size_] = '\n';
+    last_sequence_at_ -= 1;
 }
 
 }  // namespace kolrix::detail

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <string_view>
+
+#include "console/byte_buffer.h"
 
 #include "console/console.h"
 
@@ -35,16 +37,28 @@ public:
     bool write(const char* bytes, std::size_t size) override;
 
     // Everything written so far, escape sequences included.
-    const std::string& output() const { return output_; }
+    std::string_view output() const { return output_.view(); }
     // Whether any escape sequence went into the output.
     bool colored() const { return colored_; }
+    // Whether memory ran out, so that the output lacks some of what was written.
+    bool out_of_memory() const { return output_.failed(); }
+
+    // When the output ends with a line end and then an escape sequence (the
+    // final restore), swaps the two: a stream that sends a line when its
+    // line end arrives then sends the restore with it, and the line end is
+    // written in the terminal's own colors, so a background does not spill
+    // into the next line.
+    void restore_before_line_end();
 
 protected:
-    std::string output_;
+    ByteBuffer output_;
 
 private:
     bool attached_;
     bool colored_ = false;
+    // Where the last escape sequence starts in the output, and its length.
+    std::size_t last_sequence_at_ = 0;
+    std::size_t last_sequence_size_ = 0;
     Attributes word_ = start_attributes;
     int shown_foreground_ = terminal_default;
     int shown_background_ = terminal_default;

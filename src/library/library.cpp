@@ -1,13 +1,18 @@
-// The public functions of <kolrix/kolrix.h>: the print routine on the
-// process's standard output and error, for other programs. The kolrix
-// program does not use them, so nothing here (the lock, the stream flushing,
-// the remembered terminals) costs it anything.
+// The public functions of <kolrix/kolrix.h>: the print routine on C streams,
+// for other programs. The kolrix program does not use them, so nothing here
+// (the stream handling, the remembered terminals, the console lock) costs it
+// anything.
+//
+// A call behaves like the C stream it prints to: its whole text, escape
+// sequences included, goes to the stream in one fwrite, under the stream's
+// own lock and into its own buffer, so grouping with flockfile, fork, one
+// lock per stream and the cost of a redirected run are all the C library's.
+// Only the Windows console is driven directly, through its own calls.
 #include <kolrix/kolrix.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <mutex>
 
 #include "console/ansi_console.h"
 #include "console/standard_console.h"
@@ -18,21 +23,53 @@ namespace {
 
 using namespace detail;
 
-// One call at a time, so that each call's colors and text stay together.
-std::mutex call_turn;
-
 // The outcome of this thread's last call.
 enum class Failure : unsigned char {
     none,
-    system,     // an error number of the system (errno; on Windows, GetLastError)
-    c_library,  // an errno value from the C library's streams
+    system,     // an error code of the Windows console (GetLastError)
+    c_library,  // an errno value from the C library: its streams, its formatting
 };
 thread_local Failure last_failure = Failure::none;
 thread_local int last_error_number = 0;
 
-void set_outcome(Failure failure, unsigned long number) {
+void set_outcome(Failure failure, int number) {
     last_failure = failure;
-    last_error_number = static_cast<int>(number);
+    last_error_number = number;
+}
+
+// Hands `text` to `stream` in one fwrite. After colors on a terminal, the
+// stream is flushed as well: a line-buffered stream would keep whatever
+// follows the last line end, and the terminal must have its own colors back
+// when the call returns.
+void write_to_stream(std::FILE* stream, std::string_view text, bool colored) {
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (written && colored) {
+        written = std::fflush(stream) == 0;
+    }
+    if (written) {
+        set_outcome(Failure::none, 0);
+    } else {
+        set_outcome(Failure::c_library, errno != 0 ? errno : EIO);
+    }
+}
+
+// Prints through the C stream with the terminal emulation: escape sequences
+// when `terminal`, else the plain text.
+template <typename Print>
+void print_through_stream(std::FILE* stream, bool terminal, Print print) {
+    AnsiConsole console(terminal);
+    const int refused = print(console);
+    if (refused != 0) {
+        set_outcome(Failure::c_library, refused);
+        return;
+    }
+    if (console.out_of_memory()) {
+        set_outcome(Failure::c_library, ENOMEM);
+        return;
+    }
+    console.restore_before_line_end();
+    write_to_stream(stream, console.output(), console.colored());
 }
 
 #if !defined(_WIN32)
@@ -48,77 +85,79 @@ bool remembered_terminal(StandardStream stream) {
     }
     return known == 1;
 }
-#endif
 
-// Writes the plain text, codes left out, through the C stream, whose own
-// mode and buffer apply, and flushes it.
+// Prints to `stream` with `print`, which drives a console and returns 0, or
+// the error number of a conversion that the C library refused.
 template <typename Print>
-void print_plain(std::FILE* stream, Print print) {
-    AnsiConsole plain(false);
-    print(plain);
-    const std::string& text = plain.output();
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
-        set_outcome(Failure::c_library, errno != 0 ? static_cast<unsigned long>(errno) : EIO);
-        return;
+void print_to(std::FILE* stream, Print print) {
+    bool terminal = false;
+    if (stream == stdout) {
+        terminal = remembered_terminal(StandardStream::output);
+    } else if (stream == stderr) {
+        terminal = remembered_terminal(StandardStream::error);
     }
-    set_outcome(Failure::none, 0);
+    print_through_stream(stream, terminal, print);
 }
-
-// Prints to `stream` with `print`, which drives a console.
+#else
 template <typename Print>
 void print_to(std::FILE* stream, Print print) {
     StandardStream which = StandardStream::output;
     if (stream == stderr) {
         which = StandardStream::error;
     } else if (stream != stdout) {
-        print_plain(stream, print);
+        print_through_stream(stream, false, print);
         return;
     }
-    const std::lock_guard<std::mutex> turn(call_turn);
-#if defined(_WIN32)
-    // Files and pipes get their text through the C stream, so that its text
-    // mode ends lines with CR LF exactly as it does for printf.
     if (!is_terminal(which)) {
-        print_plain(stream, print);
+        // Files and pipes get their text through the C stream, so that its
+        // text mode ends lines with CR LF exactly as it does for printf.
+        print_through_stream(stream, false, print);
         return;
     }
+    // What the caller printed to the stream before comes out first. The
+    // stream's lock is taken and let go here, before the console's.
     std::fflush(stream);
+    const ConsoleCallLock lock;
     StandardConsole console(which);
-#else
-    std::fflush(stream);
-    StandardConsole console(which, remembered_terminal(which));
-#endif
-    print(console);
-    if (console.flush()) {
+    const int refused = print(console);
+    if (refused != 0) {
+        set_outcome(Failure::c_library, refused);
+    } else if (console.flush()) {
         set_outcome(Failure::none, 0);
     } else {
-        set_outcome(Failure::system, console.os_error());
+        set_outcome(Failure::system, static_cast<int>(console.os_error()));
     }
 }
+#endif
 
 }  // namespace
 
-void print_colored(const char* format, ...) {
+void print_colored(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stdout, [&](Console& console) { vprint_colored(console, format, arguments); });
+    print_to(stdout, [&](Console& console) { return vprint_colored(console, format, arguments); });
     va_end(arguments);
 }
 
-void fprint_colored(std::FILE* stream, const char* format, ...) {
+void fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stream, [&](Console& console) { vprint_colored(console, format, arguments); });
+    print_to(stream, [&](Console& console) { return vprint_colored(console, format, arguments); });
     va_end(arguments);
 }
 
-void write_colored(std::string_view text) {
-    print_to(stdout, [&](Console& console) { write_colored(console, text); });
+void write_colored(std::string_view text) noexcept {
+    print_to(stdout, [&](Console& console) {
+        detail::write_colored(console, text);
+        return 0;
+    });
 }
 
-void write_colored(std::FILE* stream, std::string_view text) {
-    print_to(stream, [&](Console& console) { write_colored(console, text); });
+void write_colored(std::FILE* stream, std::string_view text) noexcept {
+    print_to(stream, [&](Console& console) {
+        detail::write_colored(console, text);
+        return 0;
+    });
 }
 
 std::error_code last_error() noexcept {

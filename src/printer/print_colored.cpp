@@ -1,9 +1,10 @@
 #include "printer/print_colored.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "printer/color_codes.h"
 
@@ -15,34 +16,43 @@ constexpr std::size_t FormatBufferSize = 1024;
 
 }  // namespace
 
-void print_colored(Console& console, const char* format, ...) {
+int print_colored(Console& console, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    vprint_colored(console, format, arguments);
+    const int refused = vprint_colored(console, format, arguments);
     va_end(arguments);
+    return refused;
 }
 
-void vprint_colored(Console& console, const char* format, std::va_list arguments) {
+int vprint_colored(Console& console, const char* format, std::va_list arguments) {
     // Short lines are formatted on the stack; longer ones get a buffer of
     // their exact size and a second pass.
     char line[FormatBufferSize];
     std::va_list again;
     va_copy(again, arguments);
+    errno = 0;
     const int length = std::vsnprintf(line, sizeof line, format, arguments);
     if (length < 0) {
         va_end(again);
-        return;
+        return errno != 0 ? errno : EINVAL;
     }
     const auto size = static_cast<std::size_t>(length);
     if (size < sizeof line) {
         va_end(again);
         write_colored(console, std::string_view(line, size));
-        return;
+        return 0;
     }
-    const std::unique_ptr<char[]> text(new char[size + 1]);
-    std::vsnprintf(text.get(), size + 1, format, again);
+    // malloc rather than new: running out of memory is reported, not thrown.
+    char* const text = static_cast<char*>(std::malloc(size + 1));
+    if (text == nullptr) {
+        va_end(again);
+        return ENOMEM;
+    }
+    std::vsnprintf(text, size + 1, format, again);
     va_end(again);
-    write_colored(console, std::string_view(text.get(), size));
+    write_colored(console, std::string_view(text, size));
+    std::free(text);
+    return 0;
 }
 
 void write_colored(Console& console, std::string_view text) {

@@ -10,14 +10,38 @@
 //                         last_error() said after each
 //   consumer reopen PATH  prints to stdout, then reopens stdout on a file and
 //                         prints again
+//   consumer formats      C99 conversions that MinGW's printf check once
+//                         refused (%zu, %lld)
+//   consumer refused      a conversion the C library refuses (%ls of a
+//                         non-ASCII text in the C locale)
+//   consumer then-stderr  a colored line, then stderr text, on a terminal
+// POSIX only:
+//   consumer grouped N    one thread groups printf and kolrix under
+//                         flockfile(stdout) while another prints with kolrix
+//   consumer stuck        one thread blocks on a stdout nobody reads, then
+//                         another prints to stderr and ends the process
+//   consumer fork N       forks N children, each printing to stderr, while
+//                         another thread keeps printing to stdout
+//   consumer interrupted  a write to a full pipe cut by a signal handler
+//                         installed without SA_RESTART
 #include <kolrix/kolrix.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -59,14 +83,133 @@ std::string outcome() {
     return error ? error.message() : "ok";
 }
 
-int errors() {
-    kolrix::print_colored("[red]%s\n", "to stdout");
-    const std::string on_stdout = outcome();
+// The C stream's rules for errors, with stdout and `full` on a full device:
+// a buffered stream fails when its buffer is written, an unbuffered one at
+// once, and fflush and ferror tell as they do for printf.
+int errors(const char* full) {
+    kolrix::print_colored("[red]%s\n", "to stdout, buffered");
+    const std::string buffered = outcome();
+    const bool flush_failed = std::fflush(stdout) != 0 && std::ferror(stdout) != 0;
     kolrix::fprint_colored(stderr, "[green]to stderr\n");
     const std::string on_stderr = outcome();
-    std::fprintf(stderr, "stdout: %s; stderr: %s\n", on_stdout.c_str(), on_stderr.c_str());
-    return on_stdout == "ok" ? 0 : 1;
+    std::string own = "cannot open it";
+    if (std::FILE* stream = std::fopen(full, "w")) {
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+        kolrix::write_colored(stream, "[lred]to a stream of its own\n");
+        own = outcome();
+        std::fclose(stream);
+    }
+    std::fprintf(stderr, "stdout: %s, fflush failed: %s; stderr: %s; unbuffered stream: %s\n", buffered.c_str(),
+                 flush_failed ? "yes" : "no", on_stderr.c_str(), own.c_str());
+    return flush_failed ? 1 : 0;
 }
+
+int formats() {
+    const std::size_t files = 3;
+    const long long bytes = 4096;
+    kolrix::print_colored("[lgreen]%zu files[-], %lld bytes\n", files, bytes);
+    return kolrix::last_error() ? 1 : 0;
+}
+
+int refused() {
+    std::setlocale(LC_ALL, "C");
+    kolrix::print_colored("[lred]%ls\n", L"G\u00f6del");
+    const std::error_code error = kolrix::last_error();
+    std::printf("%s\n", error == std::errc::illegal_byte_sequence ? "refused" : error ? error.message().c_str() : "ok");
+    return 0;
+}
+
+// The stderr text must show in the terminal's own colors, though stdout is
+// line-buffered and the first call ends in a line end.
+int then_stderr() {
+    kolrix::print_colored("[lred]red line\n");
+    std::fputs("stderr after a line\n", stderr);
+    kolrix::print_colored("[lgreen]no line end");
+    std::fputs(" stderr after text\n", stderr);
+    return 0;
+}
+
+#if !defined(_WIN32)
+void print_colored_lines(int count) {
+    for (int i = 0; i < count; ++i) {
+        kolrix::print_colored("[lgreen]B %04d[-] plain\n", i);
+    }
+}
+
+// A printf-style grouping under the stream's own lock, beside a thread that
+// prints with kolrix: neither may wait for the other forever.
+int grouped(int count) {
+    std::thread other(print_colored_lines, count);
+    for (int i = 0; i < count; ++i) {
+        flockfile(stdout);
+        std::printf("A %04d ", i);
+        kolrix::print_colored("[lred]grouped[-]\n");
+        funlockfile(stdout);
+    }
+    other.join();
+    return 0;
+}
+
+// One stream stuck must not hold up another.
+int stuck() {
+    std::string text(256 * 1024, 'x');
+    text += '\n';
+    std::thread([&text] { kolrix::write_colored(text); }).detach();
+    // Long enough for the write above to fill the pipe and block.
+    usleep(300 * 1000);
+    kolrix::fprint_colored(stderr, "[lred]stderr[-] while stdout is stuck\n");
+    std::fflush(stderr);
+    _exit(0);
+}
+
+// A child forked while another thread is inside a call prints to stderr.
+int forks(int count) {
+    std::thread([] {
+        for (;;) {
+            kolrix::print_colored("[lgreen]%s[-] %d\n", "busy", 42);
+        }
+    }).detach();
+    int failures = 0;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(5);
+            kolrix::fprint_colored(stderr, "[lred]child[-] %d\n", i);
+            _exit(kolrix::last_error() ? 1 : 0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failures;
+        }
+    }
+    std::fprintf(stderr, "%d of %d children failed\n", failures, count);
+    std::fflush(stderr);
+    _exit(failures == 0 ? 0 : 1);
+}
+
+extern "C" void on_alarm(int) {}
+
+// stdout is a pipe that nobody reads yet: fill it, then print while an
+// alarm without SA_RESTART interrupts the blocked write.
+int interrupted() {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    char filler[4096];
+    std::memset(filler, '.', sizeof filler);
+    while (write(STDOUT_FILENO, filler, sizeof filler) > 0) {
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+    struct sigaction wake {};
+    wake.sa_handler = on_alarm;
+    sigemptyset(&wake.sa_mask);
+    sigaction(SIGALRM, &wake, nullptr);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    alarm(1);
+    kolrix::print_colored("[lred]%s[-]\n", "interrupted");
+    std::fprintf(stderr, "%s\n", outcome().c_str());
+    return 0;
+}
+#endif
 
 int reopen(const char* path) {
     kolrix::print_colored("[lgreen]%s\n", "before");
@@ -81,19 +224,44 @@ int reopen(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "threads") == 0) {
-        threads(std::atoi(argv[2]));
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    const int number = argc >= 3 ? std::atoi(argv[2]) : 0;
+    if (mode == "threads") {
+        threads(number);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "file") == 0) {
+    if (mode == "file" && argc == 3) {
         return file(argv[2]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "reopen") == 0) {
+    if (mode == "reopen" && argc == 3) {
         return reopen(argv[2]);
     }
-    if (argc == 2 && std::strcmp(argv[1], "errors") == 0) {
-        return errors();
+    if (mode == "errors" && argc == 3) {
+        return errors(argv[2]);
     }
+    if (mode == "formats") {
+        return formats();
+    }
+    if (mode == "refused") {
+        return refused();
+    }
+    if (mode == "then-stderr") {
+        return then_stderr();
+    }
+#if !defined(_WIN32)
+    if (mode == "grouped") {
+        return grouped(number);
+    }
+    if (mode == "stuck") {
+        return stuck();
+    }
+    if (mode == "fork") {
+        return forks(number);
+    }
+    if (mode == "interrupted") {
+        return interrupted();
+    }
+#endif
     show();
     return 0;
 }
