@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,8 @@ void open_terminal(int& controller, int& user) {
 struct Setting {
     bool non_blocking = false;      // its output left O_NONBLOCK, as some parents do
     bool ignore_interrupt = false;  // SIGINT ignored, as for a job in the background
+    bool block_alarm = false;       // SIGALRM blocked, as a parent's mask can leave it
+    bool stop_terminal = false;     // the terminal's output stopped (tcflow TCOOFF, as Ctrl+S does)
     int writer = -1;                // for Output::given; stays open
 };
 
@@ -163,6 +166,9 @@ Started start_kolrix(const std::vector<std::string>& words, Output output, const
     int writer = -1;
     if (output == Output::terminal) {
         open_terminal(run.reader, writer);
+        if (setting.stop_terminal) {
+            tcflow(writer, TCOOFF);
+        }
     } else if (output == Output::pipe || output == Output::early_closing_pipe) {
         int ends[2];
         if (pipe(ends) != 0) {
@@ -206,6 +212,10 @@ Started start_kolrix(const std::vector<std::string>& words, Output output, const
         }
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGINT, setting.ignore_interrupt ? SIG_IGN : SIG_DFL);
+        sigset_t alarm_only;
+        sigemptyset(&alarm_only);
+        sigaddset(&alarm_only, SIGALRM);
+        sigprocmask(setting.block_alarm ? SIG_BLOCK : SIG_UNBLOCK, &alarm_only, nullptr);
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         execvp(argv[0], argv.data());
@@ -557,6 +567,60 @@ TEST(EndToEnd, CatchesEndingSignalsOnlyWhileColorsAreOut) {
         EXPECT_EQ(signal_set(run.pid, "SigCgt") & ending, test.caught);
         EXPECT_EQ(signal_set(run.pid, "SigIgn") & bit(SIGINT), test.setting.ignore_interrupt ? bit(SIGINT) : 0);
         EXPECT_EQ(run.finish().status, 0);
+    }
+}
+
+// On a terminal whose output is stopped, the restore can never be written:
+// the handler must give up after its bound of about a second, and a second
+// signal must end the run at once.
+TEST(EndToEnd, EndsWhenSignalledWhileTheTerminalIsStopped) {
+    if (wrapped()) {
+        GTEST_SKIP() << "a wrapper catches signals of its own";
+    }
+    const auto bit = [](int signal_number) { return 1ull << (signal_number - 1); };
+    Setting stopped;
+    stopped.stop_terminal = true;
+    Setting stopped_alarm_blocked = stopped;
+    stopped_alarm_blocked.block_alarm = true;
+    struct Case {
+        const char* what;
+        Setting setting;
+        int first;
+        int second;  // sent once the handler for `first` has started; 0 for none
+        int ends_by;
+    };
+    const Case cases[] = {
+        {"one signal", stopped, SIGTERM, 0, SIGTERM},
+        {"SIGALRM blocked by the parent", stopped_alarm_blocked, SIGTERM, 0, SIGTERM},
+        {"the same signal again", stopped, SIGTERM, SIGTERM, SIGTERM},
+        {"another ending signal waits for the first", stopped, SIGINT, SIGTERM, SIGINT},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Started run = start_kolrix(long_colored_line().words, Output::terminal, test.setting);
+        wait_until_blocked(run.pid);
+        const auto sent = std::chrono::steady_clock::now();
+        kill(run.pid, test.first);
+        auto second_sent = sent;
+        if (test.second != 0) {
+            // The handler has started once its signal is no longer caught
+            // (SA_RESETHAND).
+            for (int tries = 0; tries < 1000 && (signal_set(run.pid, "SigCgt") & bit(test.first)) != 0; ++tries) {
+                usleep(1000);
+            }
+            second_sent = std::chrono::steady_clock::now();
+            kill(run.pid, test.second);
+        }
+        const Result result = run.wait_for_end({}, 10);
+        const std::chrono::duration<double> after_first = std::chrono::steady_clock::now() - sent;
+        const std::chrono::duration<double> after_second = std::chrono::steady_clock::now() - second_sent;
+        EXPECT_EQ(result.signal, test.ends_by);
+        EXPECT_LT(after_first.count(), 3.0);
+        if (test.second == test.first) {
+            // Well before the one-second bound: the second signal's default
+            // action ends the waiting handler.
+            EXPECT_LT(after_second.count(), 0.5);
+        }
     }
 }
 
