@@ -93,15 +93,20 @@ $e[39m[status 0]" "$@" reopen reopened.txt
     [ -n "$wine" ] && full='Z:\dev\full'
     (cd "$work" && "$@" errors "$full" > /dev/full 2> err.txt)
     local status=$?
-    [ "$status" = 1 ] || fail "$way: a failed flush of stdout gives the consumer status 1, not $status"
+    [ "$status" = 0 ] || fail "$way: the consumer's checks of a full device end with status $status"
     expect_file "$way: last_error(), fflush and ferror tell failures as the C stream has them" err.txt \
-        "to stderr${nl}stdout: ok, fflush failed: yes; stderr: ok; unbuffered stream: $reason${nl}"
+        "to stderr${nl}stdout: as printf, fflush failed: yes; stderr: ok; unbuffered stream: $reason${nl}"
 
     (cd "$work" && "$@" formats > formats.txt)
     expect_file "$way: C99 conversions" formats.txt "3 files, 4096 bytes${nl}"
+    # glibc's C locale cannot encode U+00F6; msvcrt's writes it as one byte.
     (cd "$work" && "$@" refused > refused.txt)
-    expect_file "$way: a conversion the C library refuses is reported, and nothing printed" refused.txt \
-        "refused${nl}"
+    if [ -n "$wine" ]; then
+        expect_file "$way: %ls where the C library takes it" refused.txt $'G\xf6del\r\nprinted, as printf\r\n'
+    else
+        expect_file "$way: a conversion the C library refuses is reported, and nothing printed" refused.txt \
+            "refused, as printf${nl}"
+    fi
 
     # A colored call that ends in a line end leaves the terminal in its own
     # colors, though stdout keeps back what follows its last line end.
@@ -111,6 +116,11 @@ $e[39mstderr after a line
 $e[92mno line end$e[39m stderr after text
 [status 0]" \
         "$@" then-stderr
+
+    expect_screen "$way: printf's text in a fully buffered stdout comes first" \
+        "printf first, $e[92mthen kolrix
+$e[39m[status 0]" \
+        "$@" full-buffer
 
     [ -n "$wine" ] && return
     check_posix_streams "$way" "$@"

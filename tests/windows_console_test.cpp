@@ -3,7 +3,10 @@
 // rendering can show:
 // - a word with flags in bits 8-15 (reverse video, underline, grid lines) is
 //   the word found after a colored run;
-// - Ctrl+C in the middle of a colored run puts that word back too.
+// - Ctrl+C in the middle of a colored run puts that word back too, also
+//   after a second color change;
+// - text of more than one 8 kB piece between two codes, with a character
+//   across the pieces' boundary, shows whole.
 //
 //   windows_console_test KOLRIX_EXE
 //
@@ -13,6 +16,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -77,6 +81,19 @@ bool on_screen(HANDLE console, const std::wstring& text) {
     return screen.find(text) != std::wstring::npos;
 }
 
+// The last `rows` rows of the console, up to the cursor's.
+std::wstring last_rows(HANDLE console, SHORT rows) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(console, &info);
+    const SHORT first = info.dwCursorPosition.Y >= rows ? static_cast<SHORT>(info.dwCursorPosition.Y - rows + 1) : 0;
+    const DWORD count = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y - first + 1);
+    std::wstring screen(count, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, screen.data(), count, COORD{0, first}, &read);
+    screen.resize(read);
+    return screen;
+}
+
 BOOL WINAPI keep_running(DWORD) {
     return TRUE;
 }
@@ -135,6 +152,52 @@ int main(int argc, char** argv) {
     }
     if (!interrupted) {
         std::printf("FAILED: Ctrl+C never reached a run in its middle\n");
+        ++failures;
+    }
+
+    // After a second change, Ctrl+C must still put back the word from before
+    // the first one, not the one between them.
+    std::wstring after_second = L"[lred]abc[lgreen]";
+    for (int i = 0; i < 4000; ++i) {
+        after_second += L"def ";
+    }
+    const WORD second_change = 0x1A;  // light green on the flagged word's blue
+    interrupted = false;
+    for (int attempt = 1; attempt <= 5 && !interrupted; ++attempt) {
+        const std::wstring last_word = L"LAST-" + std::to_wstring(attempt);
+        SetConsoleTextAttribute(console, flagged);
+        run = start(program, console, after_second + last_word);
+        for (int polls = 0; attributes(console) != second_change && polls < 1000000; ++polls) {
+        }
+        SuspendThread(run.hThread);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(300);
+        ResumeThread(run.hThread);
+        finish(run);
+        const WORD after = attributes(console);
+        interrupted = !on_screen(console, last_word);
+        check(after == flagged, "Ctrl+C after a second color change puts back the word from before the first", flagged,
+              after);
+        SetConsoleTextAttribute(console, 0x07);
+        WriteConsoleW(console, L"\n", 1, nullptr, nullptr);
+    }
+    if (!interrupted) {
+        std::printf("FAILED: Ctrl+C never reached a run after its second change\n");
+        ++failures;
+    }
+
+    // "x" and 4,100 times U+00E9: the UTF-8 text crosses the 8,192-byte
+    // piece boundary in the middle of a character.
+    SetConsoleTextAttribute(console, 0x07);
+    run = start(program, console, L"[lred]x" + std::wstring(4100, L'\u00e9') + L"[-]END");
+    finish(run);
+    const std::wstring tail = last_rows(console, 12);
+    const std::size_t accents = static_cast<std::size_t>(std::count(tail.begin(), tail.end(), L'\u00e9'));
+    const bool whole = tail.find(L'\uFFFD') == std::wstring::npos && tail.find(L'?') == std::wstring::npos &&
+                       accents > 500 && tail.find(L"END") != std::wstring::npos;
+    std::printf("%s: a character across the 8 kB piece boundary shows whole (%zu of them on the last rows)\n",
+                whole ? "ok" : "FAILED", accents);
+    if (!whole) {
         ++failures;
     }
     return failures == 0 ? 0 : 1;

@@ -15,26 +15,52 @@
 // - on a POSIX terminal, ANSI escape sequences;
 // - anywhere else (a file, a pipe, any other FILE*), the plain text: known
 //   codes are left out, every other byte is written unchanged.
-// Every call leaves the colors as it found them. Nothing is cut at any length.
+// Nothing is cut at any length. [-] and the end of each call give back the
+// colors found when the call began: on the Windows console the attribute
+// word as it was; on a terminal the terminal's own default colors (SGR 39
+// and 49), which replace any color that the program set with escape
+// sequences of its own before the call. On Windows the text is taken as
+// UTF-8, whatever the console's code page.
 //
-// Order: each call first flushes the C stream it writes to, so text that the
-// caller printed to that stream before comes out before the call's own.
-// When the call returns, its text has been handed to the system.
+// The C stream: a call behaves like printf on the stream it prints to. It
+// hands its whole text, escape sequences included, to the stream in one
+// fwrite, so the stream's lock keeps it whole against other threads (and a
+// thread that holds flockfile() on the stream can call it), and the
+// stream's buffering decides when the text reaches the system: a redirected
+// stdout when its buffer fills, stderr at once. A program that wants each
+// line out at once sets its stream's buffering (setvbuf), as for printf.
+// One exception: a call that set colors on a terminal flushes its stream
+// before it returns, so the terminal is back in its own colors whatever is
+// written next, to another stream or after the process ends. Order with
+// printf on the same stream is therefore kept; with std::cout it is kept
+// while sync_with_stdio is on (the default); otherwise flush std::cout
+// first. Where the C stream itself loses text, so does a call: an output
+// left non-blocking that is full, a write cut by a signal whose handler was
+// installed without SA_RESTART.
 //
-// Threads: calls from any threads may overlap; each call's colors and text
-// stay together, one call after the other. On POSIX a call to stdout or
-// stderr is one write(2), kept in one piece by the system on terminals, on
-// pipes up to PIPE_BUF bytes (4096 on Linux) and on files opened for
-// appending; on Windows, a call's attribute changes and text reach the
-// console in text order, without another call's in between.
+// The Windows console is driven by its own calls, after the stream has been
+// flushed (so printf's text before the call comes first); all console calls
+// of one library call hold one lock, so no other call's colors or text come
+// in between.
+//
+// Threads: two calls to the same stream never mix. A call to stdout and one
+// to stderr on the same terminal each stay whole while each is one write of
+// its stream: stderr, which is unbuffered, always; stdout, for a text that
+// fits its buffer (BUFSIZ, or the terminal's block size). A longer text is
+// written in pieces, and the other stream's text can land between them, in
+// the colors of the piece before.
 //
 // Terminals: whether stdout and stderr are terminals is asked once per stream
 // (POSIX), at the first call that writes to it. After redirecting either one
 // (freopen, dup2), call recheck_streams(). The Windows console is looked up on
 // every call.
 //
-// Errors: the functions do not throw. last_error() tells whether the calling
-// thread's last call failed, and why.
+// Errors: nothing throws. last_error() tells whether the calling thread's
+// last call failed, and why: a conversion that the C library refused
+// (EILSEQ, EOVERFLOW: nothing is printed), memory that ran out (ENOMEM), or
+// a write that failed during the call. As with printf, a buffered stream
+// writes later, so its failure is reported by the call, fflush or fclose
+// during which the buffer is written, and ferror() tells it afterwards.
 #pragma once
 
 #include <cstdio>
@@ -66,9 +92,9 @@ void fprint_colored(std::FILE* stream, const char* format, ...) noexcept KOLRIX_
 void write_colored(std::string_view text) noexcept;
 void write_colored(std::FILE* stream, std::string_view text) noexcept;
 
-// The outcome of the calling thread's last call above: empty when all of
-// its text was written, else the system's error (message() says it in
-// words). Each call sets it.
+// The outcome of the calling thread's last call above: empty when the call
+// formatted its text and the stream (or console) took it, else the error
+// (message() says it in words). Each call sets it.
 std::error_code last_error() noexcept;
 
 // Forgets whether stdout and stderr are terminals; the next call asks again.

@@ -15,6 +15,7 @@
 //   consumer refused      a conversion the C library refuses (%ls of a
 //                         non-ASCII text in the C locale)
 //   consumer then-stderr  a colored line, then stderr text, on a terminal
+//   consumer full-buffer  printf into a fully buffered stdout, then a call
 // POSIX only:
 //   consumer grouped N    one thread groups printf and kolrix under
 //                         flockfile(stdout) while another prints with kolrix
@@ -83,12 +84,14 @@ std::string outcome() {
     return error ? error.message() : "ok";
 }
 
-// The C stream's rules for errors, with stdout and `full` on a full device:
-// a buffered stream fails when its buffer is written, an unbuffered one at
-// once, and fflush and ferror tell as they do for printf.
+// Errors as the C stream has them, with stdout and `full` on a full device:
+// a call fails when printf on the same stream fails (at once where the
+// stream is unbuffered, as msvcrt's stdout is, else when its buffer is
+// written), and fflush and ferror tell as they do for printf.
 int errors(const char* full) {
-    kolrix::print_colored("[red]%s\n", "to stdout, buffered");
-    const std::string buffered = outcome();
+    const bool printf_failed = std::printf("printf\n") < 0;
+    kolrix::print_colored("[red]%s\n", "kolrix");
+    const bool kolrix_failed = static_cast<bool>(kolrix::last_error());
     const bool flush_failed = std::fflush(stdout) != 0 && std::ferror(stdout) != 0;
     kolrix::fprint_colored(stderr, "[green]to stderr\n");
     const std::string on_stderr = outcome();
@@ -99,9 +102,12 @@ int errors(const char* full) {
         own = outcome();
         std::fclose(stream);
     }
-    std::fprintf(stderr, "stdout: %s, fflush failed: %s; stderr: %s; unbuffered stream: %s\n", buffered.c_str(),
+    std::fprintf(stderr, "stdout: %s, fflush failed: %s; stderr: %s; unbuffered stream: %s\n",
+                 printf_failed == kolrix_failed ? "as printf"
+                 : kolrix_failed                ? "kolrix failed alone"
+                                                : "printf failed alone",
                  flush_failed ? "yes" : "no", on_stderr.c_str(), own.c_str());
-    return flush_failed ? 1 : 0;
+    return 0;
 }
 
 int formats() {
@@ -111,11 +117,19 @@ int formats() {
     return kolrix::last_error() ? 1 : 0;
 }
 
+// A conversion that the C library refuses (%ls of text that the locale
+// cannot encode: glibc's C locale is ASCII) fails the call and prints
+// nothing, where printf fails too.
 int refused() {
     std::setlocale(LC_ALL, "C");
+    char probe[16];
+    const bool printf_refuses = std::snprintf(probe, sizeof probe, "%ls", L"G\u00f6del") < 0;
     kolrix::print_colored("[lred]%ls\n", L"G\u00f6del");
     const std::error_code error = kolrix::last_error();
-    std::printf("%s\n", error == std::errc::illegal_byte_sequence ? "refused" : error ? error.message().c_str() : "ok");
+    const bool kolrix_refused = error == std::errc::illegal_byte_sequence;
+    std::printf("%s\n", printf_refuses != kolrix_refused ? "not as printf"
+                        : kolrix_refused                 ? "refused, as printf"
+                                                         : "printed, as printf");
     return 0;
 }
 
@@ -126,6 +140,17 @@ int then_stderr() {
     std::fputs("stderr after a line\n", stderr);
     kolrix::print_colored("[lgreen]no line end");
     std::fputs(" stderr after text\n", stderr);
+    return 0;
+}
+
+// What printf left in a fully buffered stdout comes out before the call's
+// own text, also where the call drives a console directly.
+int full_buffer() {
+    static char buffer[4096];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    std::printf("printf first, ");
+    kolrix::print_colored("[lgreen]then kolrix[-]\n");
+    std::fflush(stdout);
     return 0;
 }
 
@@ -247,6 +272,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "then-stderr") {
         return then_stderr();
+    }
+    if (mode == "full-buffer") {
+        return full_buffer();
     }
 #if !defined(_WIN32)
     if (mode == "grouped") {
