@@ -1,0 +1,127 @@
+#include "printer/print_format.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "printer/conversion.h"
+#include "printer/print_colored.h"
+
+namespace kolrix::detail {
+namespace {
+
+// Stands between the code scanner and the console: the scanner reads the
+// format, never what a conversion produces, and hands this console the text
+// between codes, which it writes with its conversions expanded. A bracket
+// pair of the format that holds a '%' reaches it too, whole, as an
+// unrecognised code: no code has a '%' in its name. No conversion holds a
+// bracket either, so none is ever split between two writes. Attribute reads and changes pass through, so the colors are
+// the format's alone. After a failure it passes on neither text nor colors: the caller puts back the word that the
+// scanner read first.
+class ExpandingConsole final : public Console {
+public:
+    ExpandingConsole(Console& target, std::va_list* arguments) : target_(target), arguments_(arguments) {}
+
+    bool read_attributes(Attributes& word) override {
+        const bool read = target_.read_attributes(word);
+        if (read && !have_saved_) {
+            saved_ = word;
+            have_saved_ = true;
+        }
+        return read;
+    }
+
+    bool apply_attributes(Attributes word, Change change) override {
+        return error_ == 0 && target_.apply_attributes(word, change);
+    }
+
+    bool write(const char* bytes, std::size_t size) override {
+        const char* const end = bytes + size;
+        while (error_ == 0 && bytes != end) {
+            const auto* percent =
+                static_cast<const char*>(std::memchr(bytes, '%', static_cast<std::size_t>(end - bytes)));
+            if (percent == nullptr) {
+                percent = end;
+            }
+            if (percent != bytes) {
+                write_console(target_, bytes, static_cast<std::size_t>(percent - bytes));
+            }
+            if (percent == end) {
+                break;
+            }
+            // Checked with the whole format before.
+            Conversion conversion;
+            if (!parse_conversion(percent, conversion) || conversion.size > static_cast<std::size_t>(end - percent)) {
+                error_ = EINVAL;
+                break;
+            }
+            error_ = write_conversion(target_, conversion, arguments_);
+            bytes = percent + conversion.size;
+        }
+        return error_ == 0;
+    }
+
+    int error() const { return error_; }
+
+    // The console's word when the scanner first read it, if it could.
+    bool saved(Attributes& word) const {
+        word = saved_;
+        return have_saved_;
+    }
+
+private:
+    Console& target_;
+    std::va_list* arguments_;
+    int error_ = 0;
+    bool have_saved_ = false;
+    Attributes saved_ = 0;
+};
+
+}  // namespace
+
+int check_format(const char* format) {
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at, '%')) {
+        Conversion conversion;
+        if (!parse_conversion(at, conversion)) {
+            return EINVAL;
+        }
+        at += conversion.size;
+    }
+    return 0;
+}
+
+int vprint_format(Console& console, const char* format, std::va_list arguments) {
+    if (check_format(format) != 0) {
+        return EINVAL;
+    }
+    // A copy of our own, whose address every platform's va_list allows
+    // taking (a parameter of array type has decayed to a pointer).
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    ExpandingConsole expanding(console, &remaining);
+    write_colored(expanding, format);
+    va_end(remaining);
+    Attributes saved = 0;
+    if (expanding.error() != 0 && expanding.saved(saved)) {
+        set_console_attributes(console, saved);
+    }
+    return expanding.error();
+}
+
+int print_format(Console& console, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int error = vprint_format(console, format, arguments);
+    va_end(arguments);
+    return error;
+}
+
+int rewrite_format(Console& console, const char* format) {
+    if (check_format(format) != 0) {
+        return EINVAL;
+    }
+    write_colored(console, format);
+    return 0;
+}
+
+}  // namespace kolrix::detail

@@ -1,0 +1,39 @@
+// Printing in the printf manner with codes read from the format alone.
+#pragma once
+
+#include <cstdarg>
+
+#include <kolrix/kolrix.h>
+
+#include "console/console.h"
+
+namespace kolrix::detail {
+
+// Returns 0 when every conversion of `format` can be done soundly, else
+// EINVAL (see parse_conversion for what cannot).
+int check_format(const char* format);
+
+// Prints `format` with its arguments on the console. Codes are read from the
+// format alone, as write_colored reads them; what each conversion produces
+// goes out exactly as snprintf produces it, brackets and all, in the colors
+// the format has set at that point. A bracket pair of the format that holds a
+// '%' ("[%d/%d]", "[%s]", "[%%]") is never a code. The console is left with
+// the attributes it had at the start.
+//
+// Returns 0 when everything was printed. EINVAL when check_format rejects
+// the format: nothing reaches the console and no argument is read. Else the
+// errno value of the conversion that failed (see write_conversion: EILSEQ,
+// EOVERFLOW, ENOMEM): the text up to that conversion has been written,
+// nothing after it, and the console's attributes are restored all the same.
+int vprint_format(Console& console, const char* format, std::va_list arguments);
+int print_format(Console& console, const char* format, ...) KOLRIX_CHECK_PRINTF(2, 3);
+
+// Writes to the console what vprint_format would, with every conversion
+// left as it is in the format instead of expanded: on an AnsiConsole, the
+// format with its codes turned into escape sequences (attached) or left out
+// (detached), to hand to the C library's vprintf family once with the
+// caller's arguments, which then never meet the code scanner. Returns 0, or
+// EINVAL as vprint_format, with nothing written.
+int rewrite_format(Console& console, const char* format);
+
+}  // namespace kolrix::detail
