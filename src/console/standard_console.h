@@ -25,7 +25,9 @@ namespace kolrix::detail {
 
 enum class StandardStream : unsigned char { output, error };
 
-// Whether the stream is a terminal (isatty) or, on Windows, a console.
+// Whether the stream is a terminal (isatty) or, on Windows, a console; the
+// terminals of Git Bash, MSYS2 and Cygwin are none (is_msys_terminal tells
+// those).
 bool is_terminal(StandardStream stream);
 
 }  // namespace kolrix::detail

@@ -2,9 +2,12 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 
+#include "console/pty_name.h"
 #include "console/standard_console_windows.h"
 #include "console/utf8.h"
 
@@ -41,13 +44,68 @@ std::atomic<bool> colors_changed{false};
 WORD word_before_colors = 0;
 DWORD guarded_handle = STD_OUTPUT_HANDLE;
 
+// On the terminal of Git Bash, MSYS2 or Cygwin the colors are escape
+// sequences inside the run's one write to the pipe. Whether those terminals
+// run a console control handler at all when they end a program is up to
+// them; one that runs finds the run in one of these states.
+enum class PtyRun : int {
+    none,     // no colored run is out, or all of it is, its own restore too
+    writing,  // the run's write is in progress
+    cut,      // the write stopped with bytes left: colors may be showing
+};
+std::atomic<PtyRun> pty_run{PtyRun::none};
+// Both written before pty_run first leaves `none`: the pipe, and the thread
+// that writes to it, whose write the handler may cancel.
+HANDLE pty_handle = nullptr;
+HANDLE pty_writer = nullptr;
+
 // How long the handler waits for an operation in progress (a console paused
-// by a selection holds its write): then it restores anyway.
+// by a selection holds its write, a terminal may stop reading): then it
+// restores anyway.
 constexpr int lock_wait_tries = 100;
 constexpr DWORD lock_wait_step_ms = 10;
 
+void wait_while_writing() {
+    for (int tries = 0; tries < lock_wait_tries && pty_run == PtyRun::writing; ++tries) {
+        Sleep(lock_wait_step_ms);
+    }
+}
+
+DWORD WINAPI write_restore_sequence(void*) {
+    DWORD written = 0;
+    WriteFile(pty_handle, AnsiConsole::restore_sequence, sizeof AnsiConsole::restore_sequence - 1, &written, nullptr);
+    return 0;
+}
+
+// Gives the terminal its own colors back after a run cut short. The write in
+// progress gets about a second to end, then is cancelled, so that the
+// restore does not queue behind it. The restore gets about a second too, on
+// a thread of its own, which the process's end takes along if the pipe never
+// takes it. A run cut inside an escape sequence does no harm: a terminal
+// drops an unfinished sequence when the next one starts with ESC.
+void restore_pty() {
+    wait_while_writing();
+    if (pty_run == PtyRun::writing && pty_writer != nullptr) {
+        CancelSynchronousIo(pty_writer);
+        wait_while_writing();
+    }
+    if (pty_run == PtyRun::none) {
+        return;
+    }
+    const HANDLE writer = CreateThread(nullptr, 0, write_restore_sequence, nullptr, 0, nullptr);
+    if (writer != nullptr) {
+        WaitForSingleObject(writer, lock_wait_tries * lock_wait_step_ms);
+        CloseHandle(writer);
+    }
+}
+
 BOOL WINAPI restore_then_end(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    if (pty_run != PtyRun::none) {
+        ending = true;
+        restore_pty();
         return FALSE;
     }
     for (int tries = 0; tries < lock_wait_tries && TryAcquireSRWLockExclusive(&operation_lock) == 0; ++tries) {
@@ -82,6 +140,33 @@ SRWLOCK call_lock = SRWLOCK_INIT;
 // of the console, and for a buffer on the stack.
 constexpr std::size_t console_piece = 8 * 1024;
 
+// Room for a pty's name, which is about 50 characters: a longer name fails
+// to fit and so is no pty.
+constexpr std::size_t name_room = 128;
+
+// The most that one WriteFile is asked to take.
+constexpr std::size_t largest_write = std::size_t{1} << 30;
+
+// Writes what `next` and `left` hold, in one WriteFile unless the output
+// takes a part (a pipe may), and moves both past what went out. Returns 0,
+// or the system's error code. It stops once the process is ending.
+unsigned long write_all(HANDLE handle, const char*& next, std::size_t& left) {
+    while (left > 0) {
+        if (ending) {
+            return ERROR_OPERATION_ABORTED;
+        }
+        DWORD written = 0;
+        if (WriteFile(handle, next, static_cast<DWORD>(std::min(left, largest_write)), &written, nullptr) == 0 ||
+            written == 0) {
+            const DWORD error = GetLastError();
+            return error != 0 ? error : ERROR_WRITE_FAULT;
+        }
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
 }  // namespace
 
 ConsoleCallLock::ConsoleCallLock() {
@@ -96,7 +181,28 @@ bool is_terminal(StandardStream stream) {
     return is_console(standard_handle(stream));
 }
 
+bool is_msys_terminal(StandardStream stream) {
+    // Those terminals hand a native program the ends of a named pipe; the
+    // name, without the pipe file system's own prefix, tells theirs apart.
+    const HANDLE handle = standard_handle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) {
+        return false;
+    }
+    struct {
+        FILE_NAME_INFO info;
+        WCHAR more[name_room];
+    } name{};
+    if (GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name) == 0) {
+        return false;
+    }
+    const std::size_t length = std::min<std::size_t>(name.info.FileNameLength / sizeof(WCHAR), name_room);
+    return is_msys_pty_name(std::wstring_view(name.info.FileName, length));
+}
+
 bool StandardConsole::read_attributes(Attributes& word) {
+    if (msys_terminal_) {
+        return AnsiConsole::read_attributes(word);
+    }
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(standard_handle(stream_), &info) == 0) {
         return false;
@@ -105,7 +211,10 @@ bool StandardConsole::read_attributes(Attributes& word) {
     return true;
 }
 
-bool StandardConsole::apply_attributes(Attributes word, Change) {
+bool StandardConsole::apply_attributes(Attributes word, Change change) {
+    if (msys_terminal_) {
+        return AnsiConsole::apply_attributes(word, change);
+    }
     const HANDLE console = standard_handle(stream_);
     const OperationLock lock;
     if (!lock.open()) {
@@ -125,10 +234,13 @@ bool StandardConsole::apply_attributes(Attributes word, Change) {
 }
 
 bool StandardConsole::write(const char* bytes, std::size_t size) {
+    if (msys_terminal_) {
+        return AnsiConsole::write(bytes, size);
+    }
     const HANDLE handle = standard_handle(stream_);
     if (!is_console(handle)) {
-        redirected_.append(bytes, size);
-        return true;
+        // Kept unchanged, and written at the end.
+        return AnsiConsole::write(bytes, size);
     }
     // The text is UTF-8; the console takes it as UTF-16, whatever its code
     // page. Each piece ends between characters, so none is split.
@@ -152,30 +264,44 @@ bool StandardConsole::write(const char* bytes, std::size_t size) {
 
 const char* StandardConsole::line_end() const {
     // Windows tools end the lines of files and pipes with CR LF; the console
-    // takes a line feed alone.
+    // takes a line feed alone, and the terminals of Git Bash, MSYS2 and
+    // Cygwin, like those of Linux, want one.
+    if (msys_terminal_) {
+        return "\n";
+    }
     return is_console(standard_handle(stream_)) ? "\n" : "\r\n";
 }
 
 bool StandardConsole::flush() {
     const HANDLE handle = standard_handle(stream_);
-    const char* next = redirected_.data();
-    std::size_t left = redirected_.size();
-    while (left > 0 && error_ == 0) {
-        // What is held here is the program's redirected text, bounded by its
-        // command line far below what one WriteFile takes (the library sends
-        // files and pipes through the C stream). A pipe may take it in part.
-        DWORD written = 0;
-        if (WriteFile(handle, next, static_cast<DWORD>(left), &written, nullptr) == 0 || written == 0) {
-            error_ = GetLastError();
-            if (error_ == 0) {
-                error_ = ERROR_WRITE_FAULT;
-            }
-            break;
+    const bool guarded = msys_terminal_ && restore_on_interrupt_ && colored();
+    if (guarded) {
+        pty_handle = handle;
+        if (pty_writer == nullptr) {
+            pty_writer = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
         }
-        next += written;
-        left -= written;
+        pty_run = PtyRun::writing;
+        SetConsoleCtrlHandler(restore_then_end, TRUE);
     }
-    redirected_.clear();
+    const char* next = output_.data();
+    std::size_t left = output_.size();
+    if (error_ == 0 && output_.failed()) {
+        // Part of the text is missing: say so rather than print the rest.
+        error_ = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (error_ == 0) {
+        error_ = write_all(handle, next, left);
+    }
+    if (guarded) {
+        pty_run = left == 0 ? PtyRun::none : PtyRun::cut;
+        // As on the console: once the handler has run, the run waits until
+        // the process ends, so that it cannot end first and take the
+        // handler's restore along.
+        while (ending) {
+            Sleep(INFINITE);
+        }
+    }
+    output_.clear();
     return error_ == 0;
 }
 
