@@ -1,0 +1,449 @@
+// kolrix.exe with its standard output on named pipes that carry the names of
+// the terminals of Git Bash, MSYS2 and Cygwin, and on other pipes and files.
+//
+//   msys_pty_test KOLRIX_EXE [GoogleTest options]
+//
+// On such a pty kolrix must write what it writes to a terminal on Linux: the
+// bytes that AnsiConsole gives for the same words with a line feed, as one
+// write. Everywhere else it writes the plain text with CR LF. The pipes are
+// in message mode, so that each WriteFile of kolrix arrives as one message
+// and the writes can be counted. Exits with 77 (skipped) when the system does
+// not report the names of named pipes.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "console/ansi_console.h"
+#include "console/standard_console.h"
+#include "front/echo.h"
+
+namespace kolrix::detail {
+namespace {
+
+std::wstring kolrix_program;
+
+std::wstring widen(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// One argument as the C runtime splits the command line again.
+std::wstring as_argument(const std::wstring& argument) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        out += c;
+        backslashes = 0;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+std::wstring command_line(const std::vector<std::string>& words) {
+    std::wstring line = as_argument(kolrix_program);
+    for (const std::string& word : words) {
+        line += L" " + as_argument(widen(word));
+    }
+    return line;
+}
+
+// What kolrix writes for `words` through the terminal emulation that Linux
+// uses, and its plain text with `line_end`.
+std::string emulated(const std::vector<std::string>& words, bool terminal, const char* line_end) {
+    std::vector<const char*> argv{"kolrix"};
+    for (const std::string& word : words) {
+        argv.push_back(word.c_str());
+    }
+    AnsiConsole console(terminal);
+    echo_arguments(console, static_cast<int>(argv.size()), argv.data(), line_end);
+    return console.output();
+}
+
+std::string terminal_bytes(const std::vector<std::string>& words) {
+    return emulated(words, true, "\n");
+}
+
+std::string plain_bytes(const std::vector<std::string>& words) {
+    return emulated(words, false, "\r\n");
+}
+
+// What arrived from one run of kolrix.
+struct Arrived {
+    std::string bytes;
+    int writes = 0;  // messages: WriteFile calls; -1 on a byte pipe
+    DWORD exit_code = 1;
+};
+
+struct Pipe {
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    HANDLE writer = INVALID_HANDLE_VALUE;  // inheritable
+};
+
+SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+
+// A named pipe `\\.\pipe\NAME` in message mode, its client end to write to.
+Pipe named_pipe(const std::wstring& name) {
+    const std::wstring path = L"\\\\.\\pipe\\" + name;
+    Pipe pipe;
+    pipe.reader = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_INBOUND,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                   1, 0, 64 * 1024, 0, nullptr);
+    if (pipe.reader != INVALID_HANDLE_VALUE) {
+        pipe.writer = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+    }
+    return pipe;
+}
+
+Pipe anonymous_pipe() {
+    Pipe pipe;
+    if (CreatePipe(&pipe.reader, &pipe.writer, &inheritable, 0) != 0) {
+        SetHandleInformation(pipe.reader, HANDLE_FLAG_INHERIT, 0);
+    }
+    return pipe;
+}
+
+// Starts kolrix with `words` and `output` as its standard output; false when
+// it cannot be started.
+bool start(const std::vector<std::string>& words, HANDLE output, PROCESS_INFORMATION& process) {
+    std::wstring line = command_line(words);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    return CreateProcessW(kolrix_program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &process) != 0;
+}
+
+DWORD finish(PROCESS_INFORMATION& process) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// Runs kolrix on `pipe` and reads everything until it has ended and the
+// pipe's last writer is gone; `messages` tells whether to count them.
+Arrived run_on(Pipe pipe, const std::vector<std::string>& words, bool messages) {
+    Arrived arrived;
+    PROCESS_INFORMATION process{};
+    const bool started = start(words, pipe.writer, process);
+    CloseHandle(pipe.writer);
+    if (!started) {
+        ADD_FAILURE() << "cannot start kolrix (error " << GetLastError() << ")";
+        CloseHandle(pipe.reader);
+        return arrived;
+    }
+    arrived.writes = messages ? 0 : -1;
+    std::vector<char> buffer(128 * 1024);
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(pipe.reader, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
+            arrived.bytes.append(buffer.data(), got);
+            if (messages) {
+                ++arrived.writes;
+            }
+        } else if (GetLastError() == ERROR_MORE_DATA) {
+            arrived.bytes.append(buffer.data(), got);
+        } else {
+            break;  // ERROR_BROKEN_PIPE: kolrix has ended
+        }
+    }
+    CloseHandle(pipe.reader);
+    arrived.exit_code = finish(process);
+    return arrived;
+}
+
+Arrived run_on_named_pipe(const std::wstring& name, const std::vector<std::string>& words) {
+    const Pipe pipe = named_pipe(name);
+    if (pipe.writer == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot make the pipe (error " << GetLastError() << ")";
+        return {};
+    }
+    return run_on(pipe, words, true);
+}
+
+// A 16-digit key of its own for each pipe, so that no two runs share a name.
+std::wstring key() {
+    static unsigned counter = 0;
+    wchar_t digits[17];
+    std::swprintf(digits, 17, L"%08lx%08x", GetCurrentProcessId(), ++counter);
+    return digits;
+}
+
+// The bytes in C notation, for a readable failure.
+std::string shown(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+        }
+    }
+    return out;
+}
+
+struct WordsCase {
+    const char* what;
+    std::vector<std::string> words;
+    // What the Linux build wrote on a terminal (a pty in raw mode) for these
+    // words; nullptr where the emulation alone tells it.
+    const char* linux_bytes;
+};
+
+std::vector<WordsCase> words_cases() {
+    // About 30 kB of words with codes and Unicode in them, from a command
+    // line near the 32,767 UTF-16 characters that it can hold.
+    std::vector<std::string> long_words;
+    for (int i = 0; i < 1850; ++i) {
+        long_words.push_back(i % 2 == 0 ? "[lred]abc[-]\xe6\x97\xa5\xe6\x9c\xac" : "[bluebg]ghi");
+    }
+    return {
+        {"a code and [-]", {"[lred]error:", "[-]x"}, "\x1b[91merror: \x1b[39mx\n"},
+        {"backgrounds, both channels back at once",
+         {"[bluebg]sky", "[yellow]sun", "[-]x"},
+         "\x1b[44msky \x1b[93msun \x1b[39;49mx\n"},
+        {"codes inside a word", {"[lred]a[bluebg]b[-]c"}, "\x1b[91ma\x1b[44mb\x1b[39;49mc\n"},
+        {"blink, restored at the end", {"[blink][green]go"}, "\x1b[32;100mgo\n\x1b[39;49m"},
+        {"unknown codes as typed", {"[nope]a", "[e]v", "[RED]"}, "[nope]a \x1b[31mv [RED]\n\x1b[39m"},
+        {"Unicode as UTF-8",
+         {"[lgreen]gr\xc3\xbcn", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x99\x82"},
+         "\x1b[92mgr\xc3\xbcn \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82\n\x1b[39m"},
+        {"a leading > and no line end", {">[lred]no line end"}, "\x1b[91mno line end\x1b[39m"},
+        {"no codes at all", {"just", "words"}, "just words\n"},
+        {"no words", {}, "\n"},
+        {"quotes and backslashes", {"[lred]a\"b", "c\\d\\"}, "\x1b[91ma\"b c\\d\\\n\x1b[39m"},
+        {"about 30 kB", long_words, nullptr},
+    };
+}
+
+struct PtyForm {
+    const char* what;
+    std::wstring prefix;
+    std::wstring pty;  // "-pty<N>-"
+    const wchar_t* direction;
+};
+
+const PtyForm pty_forms[] = {
+    {"msys, to the master", L"msys-", L"-pty0-", L"to-master"},
+    {"cygwin, to the master", L"cygwin-", L"-pty12-", L"to-master"},
+    {"msys, from the master", L"msys-", L"-pty3-", L"from-master"},
+};
+
+TEST(MsysPty, GetsWhatALinuxTerminalGetsInOneWrite) {
+    const std::vector<WordsCase> cases = words_cases();
+    for (const PtyForm& form : pty_forms) {
+        for (const WordsCase& test : cases) {
+            SCOPED_TRACE(std::string(form.what) + ": " + test.what);
+            ASSERT_LT(command_line(test.words).size(), 32767u);
+            const std::string expected = terminal_bytes(test.words);
+            if (test.linux_bytes != nullptr) {
+                // The emulation here is the one that gave the Linux bytes.
+                ASSERT_EQ(shown(expected), shown(test.linux_bytes));
+            }
+            const Arrived arrived = run_on_named_pipe(form.prefix + key() + form.pty + form.direction, test.words);
+            EXPECT_EQ(shown(arrived.bytes), shown(expected));
+            EXPECT_EQ(arrived.writes, 1);
+            EXPECT_EQ(arrived.exit_code, 0u);
+        }
+    }
+}
+
+TEST(MsysPty, TheLongTextIsColoredWhole) {
+    // The 30 kB run is one message that holds its last word and the final
+    // restore: nothing was cut at a buffer's size.
+    const std::vector<WordsCase> cases = words_cases();
+    const WordsCase& long_case = cases.back();
+    ASSERT_GT(command_line(long_case.words).size(), 28000u);
+    const Arrived arrived = run_on_named_pipe(L"msys-" + key() + L"-pty1-to-master", long_case.words);
+    EXPECT_GT(arrived.bytes.size(), 29000u);
+    EXPECT_EQ(arrived.writes, 1);
+    const std::string end = "ghi\n\x1b[49m";
+    ASSERT_GE(arrived.bytes.size(), end.size());
+    EXPECT_EQ(shown(arrived.bytes.substr(arrived.bytes.size() - end.size())), shown(end));
+}
+
+// Names of pipes that are no pty of those terminals.
+const wchar_t* const plain_pipe_names[] = {
+    L"msys-%ls-1234-pipe-0x1",                    // MSYS's pipe between two programs
+    L"msys-%ls-1234-pipe-nt-0x5",                 // the same, in newer versions
+    L"cygwin-%ls-5678-pipe-nt-0x2",               // Cygwin's
+    L"msys-%ls-pty0-to-master-x",                 // an extra suffix
+    L"msys-%ls-pty-to-master",                    // no pty number
+    L"msys-%ls0-pty0-to-master",                  // 17 hex digits
+    L"msys-%.15ls-pty0-to-master",                // 15 hex digits
+    L"msys-%.15lsg-pty0-to-master",               // a digit that is not hex
+    L"kolrix-%ls-pty0-to-master",                 // another prefix
+    L"build-pty0-to-master-%ls",                  // a name that merely contains "pty"
+    L"%ls-msys-0123456789abcdef-pty0-to-master",  // the form, not at the start
+};
+
+std::wstring plain_pipe_name(const wchar_t* pattern) {
+    wchar_t name[128];
+    std::swprintf(name, 128, pattern, key().c_str());
+    return name;
+}
+
+const std::vector<std::string> colored_words = {"[lred]error:", "[-]x", "[bluebg]y\xc3\xbc"};
+
+TEST(MsysPty, OtherPipesGetThePlainTextWithCrLf) {
+    const std::string expected = plain_bytes(colored_words);
+    ASSERT_EQ(shown(expected), shown("error: x y\xc3\xbc\r\n"));
+    for (const wchar_t* pattern : plain_pipe_names) {
+        const std::wstring name = plain_pipe_name(pattern);
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const Arrived arrived = run_on_named_pipe(name, colored_words);
+        EXPECT_EQ(shown(arrived.bytes), shown(expected));
+        EXPECT_EQ(arrived.writes, 1);
+        EXPECT_EQ(arrived.exit_code, 0u);
+    }
+    SCOPED_TRACE("an anonymous pipe");
+    const Pipe pipe = anonymous_pipe();
+    ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
+    const Arrived arrived = run_on(pipe, colored_words, false);
+    EXPECT_EQ(shown(arrived.bytes), shown(expected));
+    EXPECT_EQ(arrived.exit_code, 0u);
+}
+
+TEST(MsysPty, AFileGetsThePlainTextWithCrLf) {
+    wchar_t folder[MAX_PATH];
+    wchar_t path[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    ASSERT_NE(GetTempFileNameW(folder, L"kol", 0, path), 0u);
+    const HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(start(colored_words, file, process));
+    CloseHandle(file);
+    EXPECT_EQ(finish(process), 0u);
+    std::string bytes;
+    if (FILE* in = _wfopen(path, L"rb")) {
+        char buffer[256];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+            bytes.append(buffer, got);
+        }
+        std::fclose(in);
+    }
+    DeleteFileW(path);
+    EXPECT_EQ(shown(bytes), shown(plain_bytes(colored_words)));
+}
+
+// Makes `handle` the standard output and error while it lives.
+class StandardHandles {
+public:
+    explicit StandardHandles(HANDLE handle)
+        : output_(GetStdHandle(STD_OUTPUT_HANDLE)), error_(GetStdHandle(STD_ERROR_HANDLE)) {
+        SetStdHandle(STD_OUTPUT_HANDLE, handle);
+        SetStdHandle(STD_ERROR_HANDLE, handle);
+    }
+    ~StandardHandles() {
+        SetStdHandle(STD_OUTPUT_HANDLE, output_);
+        SetStdHandle(STD_ERROR_HANDLE, error_);
+    }
+    StandardHandles(const StandardHandles&) = delete;
+    StandardHandles& operator=(const StandardHandles&) = delete;
+
+private:
+    HANDLE output_;
+    HANDLE error_;
+};
+
+// The question the library asks, on both ends of each pipe, for standard
+// output and standard error alike.
+TEST(MsysPty, IsMsysTerminalAsksTheStreamsPipe) {
+    struct Case {
+        std::wstring name;
+        bool terminal;
+    };
+    std::vector<Case> cases;
+    for (const PtyForm& form : pty_forms) {
+        cases.push_back({form.prefix + key() + form.pty + form.direction, true});
+    }
+    for (const wchar_t* pattern : plain_pipe_names) {
+        cases.push_back({plain_pipe_name(pattern), false});
+    }
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.name.begin(), test.name.end()));
+        const Pipe pipe = named_pipe(test.name);
+        ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
+        for (const HANDLE end : {pipe.writer, pipe.reader}) {
+            const StandardHandles handles(end);
+            EXPECT_EQ(is_msys_terminal(StandardStream::output), test.terminal);
+            EXPECT_EQ(is_msys_terminal(StandardStream::error), test.terminal);
+            EXPECT_FALSE(is_terminal(StandardStream::output));
+        }
+        CloseHandle(pipe.writer);
+        CloseHandle(pipe.reader);
+    }
+    const Pipe pipe = anonymous_pipe();
+    const HANDLE nothing = INVALID_HANDLE_VALUE;
+    for (const HANDLE handle : {pipe.writer, nothing, static_cast<HANDLE>(nullptr)}) {
+        const StandardHandles handles(handle);
+        EXPECT_FALSE(is_msys_terminal(StandardStream::output));
+    }
+    CloseHandle(pipe.writer);
+    CloseHandle(pipe.reader);
+}
+
+// Whether this system reports a named pipe's name as Windows does; Wine
+// versions that do not cannot show anything here.
+bool pipe_names_reported() {
+    const Pipe pipe = named_pipe(L"kolrix-name-check-" + key());
+    if (pipe.writer == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    struct {
+        FILE_NAME_INFO info;
+        WCHAR more[128];
+    } name{};
+    const bool reported =
+        GetFileInformationByHandleEx(pipe.writer, FileNameInfo, &name, sizeof name) != 0 &&
+        std::wstring(name.info.FileName, name.info.FileNameLength / sizeof(WCHAR)).rfind(L"\\kolrix-name-check-", 0) ==
+            0;
+    CloseHandle(pipe.writer);
+    CloseHandle(pipe.reader);
+    return reported;
+}
+
+}  // namespace
+}  // namespace kolrix::detail
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::printf("usage: msys_pty_test KOLRIX_EXE [GoogleTest options]\n");
+        return 2;
+    }
+    kolrix::detail::kolrix_program = kolrix::detail::widen(argv[1]);
+    if (!kolrix::detail::pipe_names_reported()) {
+        std::printf("SKIPPED: this system does not report the names of named pipes\n");
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}
