@@ -66,7 +66,7 @@ void expect_like_snprintf(const char* format, ...) {
     AnsiConsole rewritten(true);
     EXPECT_EQ(rewrite_format(rewritten, colored.c_str()), 0);
     va_copy(copy, arguments);
-    EXPECT_EQ(terminal.output(), vformatted(rewritten.output().c_str(), copy));
+    EXPECT_EQ(terminal.output(), vformatted(std::string(rewritten.output()).c_str(), copy));
     va_end(copy);
 
     va_end(arguments);

@@ -1,6 +1,6 @@
 // kolrix: colored printing for consoles and terminals.
 //
-//     kolrix::print_colored("[lred]error:[-] %s could not be found\n", name);
+//     kolrix::print("[lred]error:[-] %s could not be found\n", name);
 //
 // Bracketed codes in the text switch the colors: a color name ([red],
 // [lgreen], [yellow], ...) sets the text color, the name followed by "bg"
@@ -80,8 +80,34 @@
 
 namespace kolrix {
 
-// Formats in the printf manner, then prints to standard output. Codes may
-// come from the format or from the arguments alike.
+// Which to use:
+// - print and fprint for messages that carry data (file names, user input,
+//   other programs' messages): codes come from the format alone, and what
+//   the arguments hold is printed exactly as printf prints it, brackets
+//   included, so no argument can change a color or lose a character;
+// - write_colored for a text that is composed with its codes already;
+// - print_colored and fprint_colored where codes are meant to come from the
+//   arguments too.
+
+// Formats in the printf manner, then prints to standard output. Codes are
+// read from the format alone: what each conversion produces is printed as
+// printf produces it, in the colors that the format has set at that point.
+// A bracket pair of the format that holds a conversion ("[%d/%d]", "[%s]")
+// is never a code. "%%" is a percent sign.
+//
+// %n and positional arguments ("%1$d") cannot be done soundly: such a call
+// prints nothing, and last_error() says EINVAL. Where the C library refuses
+// a conversion (EILSEQ, EOVERFLOW), the text before it may be out, as with
+// printf, and the colors are put back.
+void print(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
+
+// The same for `stream`: stdout and stderr get colors where they are a
+// console or terminal; any other stream gets the plain text.
+void fprint(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(2, 3);
+
+// Formats in the printf manner, then prints to standard output. Codes are
+// read in the formatted text, so they may come from the format or from the
+// arguments alike. A conversion that the C library refuses prints nothing.
 void print_colored(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a

@@ -4,19 +4,22 @@
 // anything.
 //
 // A call behaves like the C stream it prints to: its whole text, escape
-// sequences included, goes to the stream in one fwrite, under the stream's
-// own lock and into its own buffer, so grouping with flockfile, fork, one
-// lock per stream and the cost of a redirected run are all the C library's.
-// Only the Windows console is driven directly, through its own calls.
+// sequences included, goes to the stream in one fwrite (or one vfprintf),
+// under the stream's own lock and into its own buffer, so grouping with
+// flockfile, fork, one lock per stream and the cost of a redirected run are
+// all the C library's. Only the Windows console is driven directly, through
+// its own calls.
 #include <kolrix/kolrix.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <type_traits>
 
 #include "console/ansi_console.h"
 #include "console/standard_console.h"
 #include "printer/print_colored.h"
+#include "printer/print_format.h"
 
 namespace kolrix {
 namespace {
@@ -54,12 +57,33 @@ void write_to_stream(std::FILE* stream, std::string_view text, bool colored) {
     }
 }
 
-// Prints through the C stream with the terminal emulation: escape sequences
-// when `terminal`, else the plain text.
-template <typename Print>
-void print_through_stream(std::FILE* stream, bool terminal, Print print) {
-    AnsiConsole console(terminal);
-    const int refused = print(console);
+// What a call prints, in each of the three ways of the API.
+struct Text {
+    std::string_view text;  // write_colored: codes read in the text
+};
+struct ColoredFormat {
+    const char* format;  // print_colored: codes read in the formatted text
+    std::va_list* arguments;
+};
+struct Format {
+    const char* format;  // print: codes read in the format alone
+    std::va_list* arguments;
+};
+
+// Drives `console` with the call; 0, or why it printed nothing.
+int print_on(Console& console, const Text& call) {
+    detail::write_colored(console, call.text);
+    return 0;
+}
+int print_on(Console& console, const ColoredFormat& call) {
+    return vprint_colored(console, call.format, *call.arguments);
+}
+int print_on(Console& console, const Format& call) {
+    return vprint_format(console, call.format, *call.arguments);
+}
+
+// The text that the terminal emulation made, to the stream.
+void write_emulated(std::FILE* stream, AnsiConsole& console, int refused) {
     if (refused != 0) {
         set_outcome(Failure::c_library, refused);
         return;
@@ -70,6 +94,58 @@ void print_through_stream(std::FILE* stream, bool terminal, Print print) {
     }
     console.restore_before_line_end();
     write_to_stream(stream, console.output(), console.colored());
+}
+
+// A format whose codes are all its own: its codes become escape sequences
+// (or nothing), and the C library formats the rest with the caller's
+// arguments straight into the stream, in one pass, as printf would.
+void print_rewritten(std::FILE* stream, bool terminal, const char* format, std::va_list* arguments) {
+    AnsiConsole rewritten(terminal);
+    if (rewrite_format(rewritten, format) != 0) {
+        set_outcome(Failure::c_library, EINVAL);
+        return;
+    }
+    rewritten.restore_before_line_end();
+    rewritten.write("", 1);  // the C library wants the zero byte
+    if (rewritten.out_of_memory()) {
+        set_outcome(Failure::c_library, ENOMEM);
+        return;
+    }
+    errno = 0;
+    bool printed = std::vfprintf(stream, rewritten.output().data(), *arguments) >= 0;
+    const int error = errno;
+    if (rewritten.colored()) {
+        // A conversion refused halfway leaves the colors on: put them back.
+        if (!printed) {
+            std::fputs(AnsiConsole::restore_sequence, stream);
+        }
+        printed = std::fflush(stream) == 0 && printed;
+    }
+    if (printed) {
+        set_outcome(Failure::none, 0);
+    } else {
+        set_outcome(Failure::c_library, error != 0 ? error : errno != 0 ? errno : EIO);
+    }
+}
+
+// Prints the call through the C stream with the terminal emulation: escape
+// sequences when `terminal`, else the plain text.
+template <typename Call>
+void print_through_stream(std::FILE* stream, bool terminal, const Call& call) {
+    if constexpr (std::is_same_v<Call, Format>) {
+        print_rewritten(stream, terminal, call.format, call.arguments);
+        return;
+    } else if constexpr (std::is_same_v<Call, ColoredFormat>) {
+        if (codes_only_in_format(call.format, *call.arguments)) {
+            // No argument can add a code or complete one of the format's:
+            // print_colored prints what print does.
+            print_rewritten(stream, terminal, call.format, call.arguments);
+            return;
+        }
+    }
+    AnsiConsole console(terminal);
+    const int refused = print_on(console, call);
+    write_emulated(stream, console, refused);
 }
 
 #if !defined(_WIN32)
@@ -86,40 +162,40 @@ bool remembered_terminal(StandardStream stream) {
     return known == 1;
 }
 
-// Prints to `stream` with `print`, which drives a console and returns 0, or
-// the error number of a conversion that the C library refused.
-template <typename Print>
-void print_to(std::FILE* stream, Print print) {
+template <typename Call>
+void print_to(std::FILE* stream, const Call& call) {
     bool terminal = false;
     if (stream == stdout) {
         terminal = remembered_terminal(StandardStream::output);
     } else if (stream == stderr) {
         terminal = remembered_terminal(StandardStream::error);
     }
-    print_through_stream(stream, terminal, print);
+    print_through_stream(stream, terminal, call);
 }
 #else
-template <typename Print>
-void print_to(std::FILE* stream, Print print) {
+template <typename Call>
+void print_to(std::FILE* stream, const Call& call) {
     StandardStream which = StandardStream::output;
     if (stream == stderr) {
         which = StandardStream::error;
     } else if (stream != stdout) {
-        print_through_stream(stream, false, print);
+        print_through_stream(stream, false, call);
         return;
     }
     if (!is_terminal(which)) {
         // Files and pipes get their text through the C stream, so that its
-        // text mode ends lines with CR LF exactly as it does for printf.
-        print_through_stream(stream, false, print);
+        // text mode ends lines with CR LF exactly as it does for printf; so
+        // does the terminal of Git Bash, MSYS2 or Cygwin, with escape
+        // sequences, which those terminals show the same way.
+        print_through_stream(stream, is_msys_terminal(which), call);
         return;
     }
     // What the caller printed to the stream before comes out first. The
     // stream's lock is taken and let go here, before the console's.
     std::fflush(stream);
     const ConsoleCallLock lock;
-    StandardConsole console(which);
-    const int refused = print(console);
+    StandardConsole console(which, false);
+    const int refused = print_on(console, call);
     if (refused != 0) {
         set_outcome(Failure::c_library, refused);
     } else if (console.flush()) {
@@ -135,29 +211,37 @@ void print_to(std::FILE* stream, Print print) {
 void print_colored(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stdout, [&](Console& console) { return vprint_colored(console, format, arguments); });
+    print_to(stdout, ColoredFormat{format, &arguments});
     va_end(arguments);
 }
 
 void fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stream, [&](Console& console) { return vprint_colored(console, format, arguments); });
+    print_to(stream, ColoredFormat{format, &arguments});
+    va_end(arguments);
+}
+
+void print(const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    print_to(stdout, Format{format, &arguments});
+    va_end(arguments);
+}
+
+void fprint(std::FILE* stream, const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    print_to(stream, Format{format, &arguments});
     va_end(arguments);
 }
 
 void write_colored(std::string_view text) noexcept {
-    print_to(stdout, [&](Console& console) {
-        detail::write_colored(console, text);
-        return 0;
-    });
+    print_to(stdout, Text{text});
 }
 
 void write_colored(std::FILE* stream, std::string_view text) noexcept {
-    print_to(stream, [&](Console& console) {
-        detail::write_colored(console, text);
-        return 0;
-    });
+    print_to(stream, Text{text});
 }
 
 std::error_code last_error() noexcept {

@@ -347,4 +347,73 @@ int write_conversion(Console& console, const Conversion& conversion, std::va_lis
     return EINVAL;
 }
 
+bool prints_no_bracket(const Conversion& conversion, std::va_list* arguments) {
+    if (conversion.type == '%') {
+        return true;
+    }
+    if (conversion.width_argument) {
+        va_arg(*arguments, int);
+    }
+    if (conversion.precision_argument) {
+        va_arg(*arguments, int);
+    }
+    switch (conversion.type) {
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+        switch (conversion.length) {
+        case Length::l:
+            va_arg(*arguments, long);
+            break;
+        case Length::ll:
+            va_arg(*arguments, long long);
+            break;
+        case Length::j:
+            va_arg(*arguments, std::intmax_t);
+            break;
+        case Length::z:
+            va_arg(*arguments, std::size_t);
+            break;
+        case Length::t:
+            va_arg(*arguments, std::ptrdiff_t);
+            break;
+        default:
+            va_arg(*arguments, int);
+            break;
+        }
+        return true;
+    case 'c':
+        if (conversion.length == Length::l) {
+            va_arg(*arguments, WideCharacter);
+            return false;
+        }
+        {
+            const int byte = static_cast<unsigned char>(va_arg(*arguments, int));
+            return byte != '[' && byte != ']';
+        }
+    case 's':
+        if (conversion.length == Length::l) {
+            va_arg(*arguments, const wchar_t*);
+            return false;
+        }
+        {
+            const char* const text = va_arg(*arguments, const char*);
+            return text == nullptr || std::strpbrk(text, "[]") == nullptr;
+        }
+    case 'p':
+        va_arg(*arguments, void*);
+        return true;
+    default:
+        if (conversion.length == Length::L) {
+            va_arg(*arguments, long double);
+        } else {
+            va_arg(*arguments, double);
+        }
+        return true;
+    }
+}
+
 }  // namespace kolrix::detail

@@ -67,4 +67,10 @@ bool parse_conversion(const char* percent, Conversion& conversion);
 // EOVERFLOW for a '*' width of INT_MIN, and ENOMEM.
 int write_conversion(Console& console, const Conversion& conversion, std::va_list* arguments);
 
+// Takes the conversion's arguments from `*arguments` as write_conversion
+// does, without formatting them, and tells whether what printf writes for it
+// surely holds no '[' and no ']': numbers and pointers never do; a plain
+// char or string is looked at; a wide one is not, and counts as holding one.
+bool prints_no_bracket(const Conversion& conversion, std::va_list* arguments);
+
 }  // namespace kolrix::detail

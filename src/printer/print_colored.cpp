@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/ansi_console.h"
 #include "printer/color_codes.h"
+#include "printer/print_format.h"
 
 namespace kolrix::detail {
 namespace {
@@ -25,8 +27,22 @@ int print_colored(Console& console, const char* format, ...) {
 }
 
 int vprint_colored(Console& console, const char* format, std::va_list arguments) {
-    // Short lines are formatted on the stack; longer ones get a buffer of
-    // their exact size and a second pass.
+    if (check_format(format) == 0) {
+        // One pass: each conversion formatted alone, a plain %s copied, the
+        // whole text collected before its codes are read.
+        AnsiConsole text(false);
+        const int refused = expand_format(text, format, arguments);
+        if (refused != 0) {
+            return refused;
+        }
+        if (text.out_of_memory()) {
+            return ENOMEM;
+        }
+        write_colored(console, text.output());
+        return 0;
+    }
+    // What only the C library can do in one go (positional arguments): on
+    // the stack when short, else again into a buffer of the exact size.
     char line[FormatBufferSize];
     std::va_list again;
     va_copy(again, arguments);

@@ -124,4 +124,40 @@ int rewrite_format(Console& console, const char* format) {
     return 0;
 }
 
+int expand_format(Console& console, const char* format, std::va_list arguments) {
+    if (check_format(format) != 0) {
+        return EINVAL;
+    }
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    ExpandingConsole expanding(console, &remaining);
+    expanding.write(format, std::strlen(format));
+    va_end(remaining);
+    return expanding.error();
+}
+
+bool codes_only_in_format(const char* format, std::va_list arguments) {
+    for (const char* open = std::strchr(format, '['); open != nullptr; open = std::strchr(open, '[')) {
+        const char* const close = std::strchr(open + 1, ']');
+        const char* const end = close != nullptr ? close : open + std::strlen(open);
+        if (std::memchr(open, '%', static_cast<std::size_t>(end - open)) != nullptr) {
+            return false;
+        }
+        if (close == nullptr) {
+            break;
+        }
+        open = close + 1;
+    }
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    bool only = true;
+    for (const char* at = std::strchr(format, '%'); only && at != nullptr; at = std::strchr(at, '%')) {
+        Conversion conversion;
+        only = parse_conversion(at, conversion) && prints_no_bracket(conversion, &remaining);
+        at += conversion.size;
+    }
+    va_end(remaining);
+    return only;
+}
+
 }  // namespace kolrix::detail

@@ -36,4 +36,17 @@ int print_format(Console& console, const char* format, ...) KOLRIX_CHECK_PRINTF(
 // EINVAL as vprint_format, with nothing written.
 int rewrite_format(Console& console, const char* format);
 
+// Writes the format to the console with every conversion expanded and no
+// code read: the text that vsnprintf would make, in one pass, a plain %s
+// copied as it is. Returns 0, EINVAL as check_format (nothing written), or
+// the error of a conversion that failed (the text before it written).
+int expand_format(Console& console, const char* format, std::va_list arguments);
+
+// Whether reading codes in the formatted text (print_colored) finds exactly
+// the codes of the format, so that the format can be rewritten and handed to
+// the C library once: true when check_format accepts the format, no bracket
+// pair of the format (nor a '[' left open at its end) holds a '%', and no
+// argument can print a '[' or a ']'. Reads the arguments from a copy.
+bool codes_only_in_format(const char* format, std::va_list arguments);
+
 }  // namespace kolrix::detail
