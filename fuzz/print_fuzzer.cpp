@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/ansi_console.h"
 #include "printer/color_codes.h"
@@ -103,6 +104,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kolrix::detail::AnsiConsole terminal(true);
     kolrix::detail::write_colored(terminal, text);
     const std::size_t length = terminal.output().size();
+
+    // The same text in pieces, cut at every `step` bytes, gives the same
+    // output: codes cut between two pieces included.
+    const std::size_t step = data[0] % 13 + 1;
+    kolrix::detail::AnsiConsole pieces(true);
+    RecordingConsole recorded_pieces(saved);
+    {
+        kolrix::detail::CodeScanner on_terminal(pieces);
+        kolrix::detail::CodeScanner recording(recorded_pieces);
+        for (std::size_t at = 0; at < text.size(); at += step) {
+            const std::string_view piece = text.substr(at, step);
+            on_terminal.write(piece.data(), piece.size());
+            recording.write(piece.data(), piece.size());
+        }
+        on_terminal.finish();
+        recording.finish();
+    }
+    check(pieces.output() == terminal.output());
+    check(recorded_pieces.written() == expected.written);
+    std::vector<Event> sets_whole;
+    std::vector<Event> sets_pieces;
+    for (const Event& event : console.events) {
+        if (event.kind == Event::Kind::set) {
+            sets_whole.push_back(event);
+        }
+    }
+    for (const Event& event : recorded_pieces.events) {
+        if (event.kind == Event::Kind::set) {
+            sets_pieces.push_back(event);
+        }
+    }
+    check(sets_pieces == sets_whole);
     kolrix::detail::set_console_attributes(terminal, kolrix::detail::AnsiConsole::start_attributes);
     check(terminal.output().size() == length);
 

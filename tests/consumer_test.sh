@@ -122,6 +122,23 @@ $e[92mno line end$e[39m stderr after text
 $e[39m[status 0]" \
         "$@" full-buffer
 
+    # Arguments that look like codes print as typed; the format's codes color.
+    expect_screen "$way: print's arguments never choose a color" \
+        "$e[92mfile$e[39m [s] season 2.mkv, user [-], [[draft][d] plan.odt
+$e[91merror:$e[39m notes[b].txt not found [1/3] [red
+[b] 100% $e[93m[]
+$e[39m[status 0]" \
+        "$@" data
+    (cd "$work" && "$@" data > data.txt 2> data-err.txt)
+    expect_file "$way: print redirected" data.txt \
+        "file [s] season 2.mkv, user [-], [[draft][d] plan.odt${nl}[b] 100% []${nl}"
+    expect_file "$way: fprint to stderr redirected" data-err.txt "error: notes[b].txt not found [1/3] [red${nl}"
+    (cd "$work" && "$@" same kolrix.txt printf.txt) || fail "$way: kolrix::fprint reported a failure"
+    cmp -s "$work/kolrix.txt" "$work/printf.txt" ||
+        fail "$way: kolrix::fprint differs from std::fprintf: $(diff "$work/kolrix.txt" "$work/printf.txt" | head -5)"
+    (cd "$work" && "$@" rejected > rejected.txt)
+    expect_file "$way: %n and positional arguments are refused" rejected.txt "%n refused, positional refused${nl}"
+
     [ -n "$wine" ] && return
     check_posix_streams "$way" "$@"
 }
@@ -167,13 +184,26 @@ configure_consumer() {
         { fail "$name: the consumer does not build"; tail -20 "$work/$name.log"; return 1; }
 }
 
+# The compiler checks print's arguments as printf's: a mismatch is an error
+# under -Werror=format, for each compiler that builds the consumer.
+check_format_errors() {
+    local compiler=$1 flags=(-std=c++17 -fsyntax-only -Werror=format -I"$stage/include")
+    printf '#include <kolrix/kolrix.h>\nvoid f() { kolrix::print("%%d\\n", 1); kolrix::fprint(stderr, "%%zu\\n", sizeof(int)); }\n' \
+        > "$work/format-ok.cpp"
+    printf '#include <kolrix/kolrix.h>\nvoid f() { kolrix::print("%%d\\n", "text"); }\n' > "$work/format-bad.cpp"
+    "$compiler" "${flags[@]}" "$work/format-ok.cpp" || fail "$compiler: well-matched arguments do not compile"
+    "$compiler" "${flags[@]}" "$work/format-bad.cpp" 2> /dev/null &&
+        fail "$compiler: a mismatched argument compiles under -Werror=format"
+}
 if [ -n "$wine" ]; then
+    check_format_errors x86_64-w64-mingw32-g++-posix
     configure_consumer windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkolrix_DIR="$stage/lib/cmake/kolrix" &&
         check_consumer "find_package, on Wine" "$wine" "$work/windows/consumer.exe"
     finish "the consumer built with find_package works on Wine"
     exit
 fi
 
+check_format_errors c++
 configure_consumer package -DCMAKE_PREFIX_PATH="$stage" &&
     check_consumer find_package "$work/package/consumer"
 

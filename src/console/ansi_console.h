@@ -51,6 +51,12 @@ public:
     void restore_before_line_end();
 
 protected:
+    // Empties the output, once its owner has sent it on.
+    void clear_output() {
+        output_.clear();
+        last_sequence_size_ = 0;
+    }
+
     ByteBuffer output_;
 
 private:

@@ -138,7 +138,7 @@ bool StandardConsole::flush() {
     if (output_.failed()) {
         // Part of the text is missing: say so rather than print the rest.
         error_ = ENOMEM;
-        output_.clear();
+        clear_output();
         return false;
     }
     if (restore_on_interrupt_ && colored()) {
@@ -148,7 +148,7 @@ bool StandardConsole::flush() {
     }
     error_ = write_all(descriptor_, output_.data(), output_.size());
     restore_pending = 0;
-    output_.clear();
+    clear_output();
     return error_ == 0;
 }
 

@@ -301,7 +301,7 @@ bool StandardConsole::flush() {
             Sleep(INFINITE);
         }
     }
-    output_.clear();
+    clear_output();
     return error_ == 0;
 }
 

@@ -18,6 +18,8 @@
 
 #include "console/ansi_console.h"
 #include "console/standard_console.h"
+#include "library/ready_formats.h"
+#include "library/stream_console.h"
 #include "printer/print_colored.h"
 #include "printer/print_format.h"
 
@@ -40,23 +42,6 @@ void set_outcome(Failure failure, int number) {
     last_error_number = number;
 }
 
-// Hands `text` to `stream` in one fwrite. After colors on a terminal, the
-// stream is flushed as well: a line-buffered stream would keep whatever
-// follows the last line end, and the terminal must have its own colors back
-// when the call returns.
-void write_to_stream(std::FILE* stream, std::string_view text, bool colored) {
-    errno = 0;
-    bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    if (written && colored) {
-        written = std::fflush(stream) == 0;
-    }
-    if (written) {
-        set_outcome(Failure::none, 0);
-    } else {
-        set_outcome(Failure::c_library, errno != 0 ? errno : EIO);
-    }
-}
-
 // What a call prints, in each of the three ways of the API.
 struct Text {
     std::string_view text;  // write_colored: codes read in the text
@@ -70,7 +55,8 @@ struct Format {
     std::va_list* arguments;
 };
 
-// Drives `console` with the call; 0, or why it printed nothing.
+#if defined(_WIN32)
+// Drives the Windows console with the call; 0, or why it printed nothing.
 int print_on(Console& console, const Text& call) {
     detail::write_colored(console, call.text);
     return 0;
@@ -81,40 +67,16 @@ int print_on(Console& console, const ColoredFormat& call) {
 int print_on(Console& console, const Format& call) {
     return vprint_format(console, call.format, *call.arguments);
 }
-
-// The text that the terminal emulation made, to the stream.
-void write_emulated(std::FILE* stream, AnsiConsole& console, int refused) {
-    if (refused != 0) {
-        set_outcome(Failure::c_library, refused);
-        return;
-    }
-    if (console.out_of_memory()) {
-        set_outcome(Failure::c_library, ENOMEM);
-        return;
-    }
-    console.restore_before_line_end();
-    write_to_stream(stream, console.output(), console.colored());
-}
+#endif
 
 // A format whose codes are all its own: its codes become escape sequences
 // (or nothing), and the C library formats the rest with the caller's
 // arguments straight into the stream, in one pass, as printf would.
-void print_rewritten(std::FILE* stream, bool terminal, const char* format, std::va_list* arguments) {
-    AnsiConsole rewritten(terminal);
-    if (rewrite_format(rewritten, format) != 0) {
-        set_outcome(Failure::c_library, EINVAL);
-        return;
-    }
-    rewritten.restore_before_line_end();
-    rewritten.write("", 1);  // the C library wants the zero byte
-    if (rewritten.out_of_memory()) {
-        set_outcome(Failure::c_library, ENOMEM);
-        return;
-    }
+void print_rewritten(std::FILE* stream, const ReadyFormat& ready, std::va_list* arguments) {
     errno = 0;
-    bool printed = std::vfprintf(stream, rewritten.output().data(), *arguments) >= 0;
+    bool printed = std::vfprintf(stream, ready.rewritten, *arguments) >= 0;
     const int error = errno;
-    if (rewritten.colored()) {
+    if (ready.colored) {
         // A conversion refused halfway leaves the colors on: put them back.
         if (!printed) {
             std::fputs(AnsiConsole::restore_sequence, stream);
@@ -128,24 +90,68 @@ void print_rewritten(std::FILE* stream, bool terminal, const char* format, std::
     }
 }
 
+// Drives a console that the call's text reaches as it comes, with the codes
+// read across its pieces: the text, each piece of the format and what each
+// conversion produces. Returns 0, or why the call stopped: the text before a
+// refused conversion is out, as with printf.
+int stream_on(Console& console, const Text& call) {
+    detail::write_colored(console, call.text);
+    return 0;
+}
+int stream_on(Console& console, const ColoredFormat& call) {
+    if (check_format(call.format) != 0) {
+        // What only the C library can do in one go (positional arguments).
+        return vprint_colored(console, call.format, *call.arguments);
+    }
+    CodeScanner scanner(console);
+    const int refused = expand_format(scanner, call.format, *call.arguments);
+    scanner.finish();
+    return refused;
+}
+
 // Prints the call through the C stream with the terminal emulation: escape
 // sequences when `terminal`, else the plain text.
+// Prints the text as it comes, its codes read across its pieces.
 template <typename Call>
-void print_through_stream(std::FILE* stream, bool terminal, const Call& call) {
-    if constexpr (std::is_same_v<Call, Format>) {
-        print_rewritten(stream, terminal, call.format, call.arguments);
-        return;
-    } else if constexpr (std::is_same_v<Call, ColoredFormat>) {
-        if (codes_only_in_format(call.format, *call.arguments)) {
-            // No argument can add a code or complete one of the format's:
-            // print_colored prints what print does.
-            print_rewritten(stream, terminal, call.format, call.arguments);
-            return;
-        }
+void stream_through(std::FILE* stream, bool terminal, const Call& call) {
+    StreamConsole console(stream, terminal);
+    const int refused = stream_on(console, call);
+    const int failed = console.finish();
+    if (refused != 0) {
+        set_outcome(Failure::c_library, refused);
+    } else if (failed != 0) {
+        set_outcome(Failure::c_library, failed);
+    } else {
+        set_outcome(Failure::none, 0);
     }
-    AnsiConsole console(terminal);
-    const int refused = print_on(console, call);
-    write_emulated(stream, console, refused);
+}
+
+// Prints the call through the C stream with the terminal emulation: escape
+// sequences when `terminal`, else the plain text.
+void print_through_stream(std::FILE* stream, bool terminal, const Text& call) {
+    stream_through(stream, terminal, call);
+}
+
+void print_through_stream(std::FILE* stream, bool terminal, const Format& call) {
+    AnsiConsole scratch(terminal);
+    const ReadyFormat ready = ready_format(call.format, terminal, scratch);
+    if (!ready.plan.valid) {
+        set_outcome(Failure::c_library, EINVAL);
+        return;
+    }
+    print_rewritten(stream, ready, call.arguments);
+}
+
+void print_through_stream(std::FILE* stream, bool terminal, const ColoredFormat& call) {
+    AnsiConsole scratch(terminal);
+    const ReadyFormat ready = ready_format(call.format, terminal, scratch);
+    if (codes_only_in_format(ready.plan, *call.arguments)) {
+        // No argument can add a code or complete one of the format's:
+        // print_colored prints what print does.
+        print_rewritten(stream, ready, call.arguments);
+        return;
+    }
+    stream_through(stream, terminal, call);
 }
 
 #if !defined(_WIN32)

@@ -104,6 +104,7 @@ constexpr CodeIndex build_index() {
 }
 
 constexpr CodeIndex code_index = build_index();
+static_assert(max_name_size + background_suffix.size() == longest_code, "longest_code is a name and \"bg\"");
 static_assert(code_index.complete,
               "every color name and special code must be 1 to 8 bytes long and must not end in \"bg\"");
 

@@ -34,4 +34,8 @@ struct CodeMeaning {
 // Byte-wise and case-sensitive, whole codes only.
 CodeMeaning decode_code(std::string_view code);
 
+// The longest code that can mean anything: a name of up to 8 bytes and "bg".
+// A longer one is unrecognised whatever it holds.
+constexpr std::size_t longest_code = 8 + 2;
+
 }  // namespace kolrix::detail

@@ -347,16 +347,18 @@ int write_conversion(Console& console, const Conversion& conversion, std::va_lis
     return EINVAL;
 }
 
-bool prints_no_bracket(const Conversion& conversion, std::va_list* arguments) {
+std::size_t argument_kinds(const Conversion& conversion, ArgumentKind (&kinds)[3]) {
     if (conversion.type == '%') {
-        return true;
+        return 0;
     }
+    std::size_t count = 0;
     if (conversion.width_argument) {
-        va_arg(*arguments, int);
+        kinds[count++] = ArgumentKind::int_value;
     }
     if (conversion.precision_argument) {
-        va_arg(*arguments, int);
+        kinds[count++] = ArgumentKind::int_value;
     }
+    ArgumentKind kind = ArgumentKind::int_value;
     switch (conversion.type) {
     case 'd':
     case 'i':
@@ -366,54 +368,86 @@ bool prints_no_bracket(const Conversion& conversion, std::va_list* arguments) {
     case 'X':
         switch (conversion.length) {
         case Length::l:
-            va_arg(*arguments, long);
+            kind = ArgumentKind::long_value;
             break;
         case Length::ll:
-            va_arg(*arguments, long long);
+            kind = ArgumentKind::long_long_value;
             break;
         case Length::j:
-            va_arg(*arguments, std::intmax_t);
+            kind = ArgumentKind::intmax_value;
             break;
         case Length::z:
-            va_arg(*arguments, std::size_t);
+            kind = ArgumentKind::size_value;
             break;
         case Length::t:
-            va_arg(*arguments, std::ptrdiff_t);
+            kind = ArgumentKind::ptrdiff_value;
             break;
         default:
-            va_arg(*arguments, int);
             break;
         }
-        return true;
+        break;
     case 'c':
-        if (conversion.length == Length::l) {
-            va_arg(*arguments, WideCharacter);
-            return false;
-        }
-        {
-            const int byte = static_cast<unsigned char>(va_arg(*arguments, int));
-            return byte != '[' && byte != ']';
-        }
+        kind = conversion.length == Length::l ? ArgumentKind::wide_character : ArgumentKind::character;
+        break;
     case 's':
-        if (conversion.length == Length::l) {
-            va_arg(*arguments, const wchar_t*);
-            return false;
-        }
-        {
-            const char* const text = va_arg(*arguments, const char*);
-            return text == nullptr || std::strpbrk(text, "[]") == nullptr;
-        }
+        kind = conversion.length == Length::l ? ArgumentKind::wide_string : ArgumentKind::string;
+        break;
     case 'p':
+        kind = ArgumentKind::pointer;
+        break;
+    default:
+        kind = conversion.length == Length::L ? ArgumentKind::long_double_value : ArgumentKind::double_value;
+        break;
+    }
+    kinds[count++] = kind;
+    return count;
+}
+
+bool takes_no_bracket(ArgumentKind kind, std::va_list* arguments) {
+    switch (kind) {
+    case ArgumentKind::int_value:
+        va_arg(*arguments, int);
+        return true;
+    case ArgumentKind::long_value:
+        va_arg(*arguments, long);
+        return true;
+    case ArgumentKind::long_long_value:
+        va_arg(*arguments, long long);
+        return true;
+    case ArgumentKind::intmax_value:
+        va_arg(*arguments, std::intmax_t);
+        return true;
+    case ArgumentKind::size_value:
+        va_arg(*arguments, std::size_t);
+        return true;
+    case ArgumentKind::ptrdiff_value:
+        va_arg(*arguments, std::ptrdiff_t);
+        return true;
+    case ArgumentKind::double_value:
+        va_arg(*arguments, double);
+        return true;
+    case ArgumentKind::long_double_value:
+        va_arg(*arguments, long double);
+        return true;
+    case ArgumentKind::pointer:
         va_arg(*arguments, void*);
         return true;
-    default:
-        if (conversion.length == Length::L) {
-            va_arg(*arguments, long double);
-        } else {
-            va_arg(*arguments, double);
-        }
-        return true;
+    case ArgumentKind::character: {
+        const int byte = static_cast<unsigned char>(va_arg(*arguments, int));
+        return byte != '[' && byte != ']';
     }
+    case ArgumentKind::string: {
+        const char* const text = va_arg(*arguments, const char*);
+        return text == nullptr || std::strpbrk(text, "[]") == nullptr;
+    }
+    case ArgumentKind::wide_character:
+        va_arg(*arguments, WideCharacter);
+        return false;
+    case ArgumentKind::wide_string:
+        va_arg(*arguments, const wchar_t*);
+        return false;
+    }
+    return false;
 }
 
 }  // namespace kolrix::detail

@@ -67,10 +67,31 @@ bool parse_conversion(const char* percent, Conversion& conversion);
 // EOVERFLOW for a '*' width of INT_MIN, and ENOMEM.
 int write_conversion(Console& console, const Conversion& conversion, std::va_list* arguments);
 
-// Takes the conversion's arguments from `*arguments` as write_conversion
-// does, without formatting them, and tells whether what printf writes for it
-// surely holds no '[' and no ']': numbers and pointers never do; a plain
-// char or string is looked at; a wide one is not, and counts as holding one.
-bool prints_no_bracket(const Conversion& conversion, std::va_list* arguments);
+// What a conversion takes from the arguments, as far as telling whether it
+// can print a bracket goes: numbers and pointers never do, a char or a
+// string is looked at, a wide one counts as able to.
+enum class ArgumentKind : unsigned char {
+    int_value,  // also a '*' width or precision, and everything promoted to int
+    long_value,
+    long_long_value,
+    intmax_value,
+    size_value,
+    ptrdiff_value,
+    double_value,
+    long_double_value,
+    pointer,
+    character,
+    string,
+    wide_character,
+    wide_string,
+};
+
+// The kinds of the arguments that `conversion` takes, '*' ones first, into
+// `kinds`; returns how many (0 to 3).
+std::size_t argument_kinds(const Conversion& conversion, ArgumentKind (&kinds)[3]);
+
+// Takes one argument of that kind from `*arguments`, and tells whether what
+// printf writes for it surely holds no '[' and no ']'.
+bool takes_no_bracket(ArgumentKind kind, std::va_list* arguments);
 
 }  // namespace kolrix::detail

@@ -72,62 +72,132 @@ int vprint_colored(Console& console, const char* format, std::va_list arguments)
 }
 
 void write_colored(Console& console, std::string_view text) {
-    Attributes saved = 0;
-    const bool have_saved = get_console_attributes(console, saved);
-    bool blink = false;
+    CodeScanner scanner(console);
+    scanner.scan(text.data(), text.size(), true);
+    scanner.finish();
+}
 
-    const char* next = text.data();
-    const char* const end = next + text.size();
+CodeScanner::CodeScanner(Console& console) : console_(console) {
+    have_saved_ = get_console_attributes(console_, saved_);
+}
+
+bool CodeScanner::act_on(std::string_view code) {
+    const CodeMeaning meaning = decode_code(code);
+    switch (meaning.action) {
+    case CodeAction::foreground:
+        set_foreground(console_, meaning.index, blink_);
+        break;
+    case CodeAction::background:
+        set_background(console_, meaning.index);
+        break;
+    case CodeAction::restore:
+        if (have_saved_) {
+            set_console_attributes(console_, saved_);
+        }
+        break;
+    case CodeAction::blink_on:
+        blink_ = true;
+        break;
+    case CodeAction::blink_off:
+        blink_ = false;
+        break;
+    case CodeAction::unrecognised:
+        return false;
+    }
+    return true;
+}
+
+bool CodeScanner::write(const char* bytes, std::size_t size) {
+    scan(bytes, size, false);
+    return true;
+}
+
+void CodeScanner::scan(const char* bytes, std::size_t size, bool last) {
+    const char* next = bytes;
+    const char* const end = bytes + size;
+    if (in_code_ && next != end) {
+        next = go_on_with_code(next, end);
+    }
     while (next != end) {
         const auto* open = static_cast<const char*>(std::memchr(next, '[', static_cast<std::size_t>(end - next)));
         if (open == nullptr) {
             open = end;
         }
         if (open != next) {
-            write_console(console, next, static_cast<std::size_t>(open - next));
+            write_console(console_, next, static_cast<std::size_t>(open - next));
         }
         if (open == end) {
             break;
         }
-
         const char* const code = open + 1;
         const auto* close = static_cast<const char*>(std::memchr(code, ']', static_cast<std::size_t>(end - code)));
-        // An unterminated code runs to the end of the text.
+        if (close == nullptr && !last) {
+            // Left open by this piece: the next ones may close it.
+            in_code_ = true;
+            echoing_code_ = false;
+            code_size_ = 0;
+            next = go_on_with_code(code, end);
+            continue;
+        }
+        // An unterminated code in the last piece runs to the end of the text.
         const char* const code_end = close != nullptr ? close : end;
         next = close != nullptr ? close + 1 : end;
         const std::string_view name(code, static_cast<std::size_t>(code_end - code));
-
-        const CodeMeaning meaning = decode_code(name);
-        switch (meaning.action) {
-        case CodeAction::foreground:
-            set_foreground(console, meaning.index, blink);
-            break;
-        case CodeAction::background:
-            set_background(console, meaning.index);
-            break;
-        case CodeAction::restore:
-            if (have_saved) {
-                set_console_attributes(console, saved);
-            }
-            break;
-        case CodeAction::blink_on:
-            blink = true;
-            break;
-        case CodeAction::blink_off:
-            blink = false;
-            break;
-        case CodeAction::unrecognised:
-            // Echoed byte for byte: an unterminated code gets no ']' it did
-            // not have. Only "[]" is silent.
-            if (close == nullptr || !name.empty()) {
-                write_console(console, open, static_cast<std::size_t>(next - open));
-            }
-            break;
+        // Echoed byte for byte: an unterminated code gets no ']' it did not
+        // have. Only "[]" is silent.
+        if (!act_on(name) && (close == nullptr || !name.empty())) {
+            write_console(console_, open, static_cast<std::size_t>(next - open));
         }
     }
+}
 
-    if (have_saved) {
-        set_console_attributes(console, saved);
+const char* CodeScanner::go_on_with_code(const char* next, const char* end) {
+    const auto* close = static_cast<const char*>(std::memchr(next, ']', static_cast<std::size_t>(end - next)));
+    const char* const upto = close != nullptr ? close + 1 : end;
+    const auto more = static_cast<std::size_t>((close != nullptr ? close : end) - next);
+    if (!echoing_code_ && code_size_ + more > longest_code) {
+        // Too long to mean anything: echoed as it comes.
+        echoing_code_ = true;
+        write_console(console_, "[", 1);
+        if (code_size_ != 0) {
+            write_console(console_, code_, code_size_);
+        }
+    }
+    if (echoing_code_) {
+        write_console(console_, next, static_cast<std::size_t>(upto - next));
+    } else {
+        std::memcpy(code_ + code_size_, next, more);
+        code_size_ += more;
+        if (close != nullptr) {
+            const std::string_view name(code_, code_size_);
+            if (!act_on(name) && !name.empty()) {
+                code_[code_size_] = ']';
+                write_console(console_, "[", 1);
+                write_console(console_, code_, code_size_ + 1);
+            }
+        }
+    }
+    if (close != nullptr) {
+        in_code_ = false;
+    }
+    return upto;
+}
+
+void CodeScanner::finish() {
+    if (in_code_ && !echoing_code_) {
+        // An unterminated code runs to the end of the text: it still counts
+        // when it is a name, and is echoed as typed otherwise, with no ']'
+        // it did not have.
+        if (!act_on(std::string_view(code_, code_size_))) {
+            write_console(console_, "[", 1);
+            if (code_size_ != 0) {
+                write_console(console_, code_, code_size_);
+            }
+        }
+    }
+    in_code_ = false;
+    if (have_saved_) {
+        set_console_attributes(console_, saved_);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <kolrix/kolrix.h>
 
 #include "console/console.h"
+#include "printer/color_codes.h"
 
 // The routine on a given console. The public functions of <kolrix/kolrix.h>
 // choose the console for a stream and come through here.
@@ -33,5 +34,48 @@ int vprint_colored(Console& console, const char* format, std::va_list arguments)
 // nest. Recognised codes vanish, "[]" is silent, and anything else is written
 // exactly as typed, brackets included.
 void write_colored(Console& console, std::string_view text);
+
+// write_colored for a text that arrives in pieces: each write() is the next
+// piece, and finish() ends the text. The console sees what write_colored on
+// the whole text would give it, the same bytes in the same colors, though a
+// text run or an echoed code cut between two pieces may reach it in more
+// than one write. Nothing of the text is copied but a code cut between two
+// pieces, which is at most a few bytes: a longer one is echoed as it comes.
+//
+// Attribute reads and changes made on it go to the console unchanged.
+class CodeScanner final : public Console {
+public:
+    explicit CodeScanner(Console& console);
+
+    bool read_attributes(Attributes& word) override { return console_.read_attributes(word); }
+    bool apply_attributes(Attributes word, Change change) override { return console_.apply_attributes(word, change); }
+    bool write(const char* bytes, std::size_t size) override;
+
+    // The next piece; `last` when it ends the text, so that a code it leaves
+    // open is known to run to the end.
+    void scan(const char* bytes, std::size_t size, bool last);
+
+    // Acts on a code left open at the end, and puts back the colors found
+    // at the start.
+    void finish();
+
+private:
+    // Acts on a recognised code; false, doing nothing, for any other.
+    bool act_on(std::string_view code);
+    // Takes a piece's bytes into the code left open, up to its ']' or the
+    // piece's end; returns where the piece goes on.
+    const char* go_on_with_code(const char* next, const char* end);
+
+    Console& console_;
+    Attributes saved_ = 0;
+    bool have_saved_;
+    bool blink_ = false;
+    // Inside a code that an earlier piece left open: its bytes so far, or,
+    // once it is longer than any code, just that it is being echoed.
+    bool in_code_ = false;
+    bool echoing_code_ = false;
+    std::size_t code_size_ = 0;
+    char code_[longest_code + 1];
+};
 
 }  // namespace kolrix::detail

@@ -136,25 +136,53 @@ int expand_format(Console& console, const char* format, std::va_list arguments) 
     return expanding.error();
 }
 
-bool codes_only_in_format(const char* format, std::va_list arguments) {
+FormatPlan plan_format(const char* format) {
+    FormatPlan plan;
+    plan.codes_whole = true;
     for (const char* open = std::strchr(format, '['); open != nullptr; open = std::strchr(open, '[')) {
         const char* const close = std::strchr(open + 1, ']');
         const char* const end = close != nullptr ? close : open + std::strlen(open);
         if (std::memchr(open, '%', static_cast<std::size_t>(end - open)) != nullptr) {
-            return false;
+            plan.codes_whole = false;
+            break;
         }
         if (close == nullptr) {
             break;
         }
         open = close + 1;
     }
+    plan.kinds_known = true;
+    std::size_t count = 0;
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at, '%')) {
+        Conversion conversion;
+        if (!parse_conversion(at, conversion)) {
+            return plan;  // not valid
+        }
+        ArgumentKind kinds[3];
+        const std::size_t taken = argument_kinds(conversion, kinds);
+        for (std::size_t i = 0; i < taken; ++i) {
+            if (count < FormatPlan::most_arguments) {
+                plan.kinds[count] = kinds[i];
+            }
+            ++count;
+        }
+        at += conversion.size;
+    }
+    plan.valid = true;
+    plan.kinds_known = count <= FormatPlan::most_arguments;
+    plan.argument_count = static_cast<unsigned char>(plan.kinds_known ? count : 0);
+    return plan;
+}
+
+bool codes_only_in_format(const FormatPlan& plan, std::va_list arguments) {
+    if (!plan.valid || !plan.codes_whole || !plan.kinds_known) {
+        return false;
+    }
     std::va_list remaining;
     va_copy(remaining, arguments);
     bool only = true;
-    for (const char* at = std::strchr(format, '%'); only && at != nullptr; at = std::strchr(at, '%')) {
-        Conversion conversion;
-        only = parse_conversion(at, conversion) && prints_no_bracket(conversion, &remaining);
-        at += conversion.size;
+    for (std::size_t i = 0; only && i < plan.argument_count; ++i) {
+        only = takes_no_bracket(plan.kinds[i], &remaining);
     }
     va_end(remaining);
     return only;

@@ -6,6 +6,7 @@
 #include <kolrix/kolrix.h>
 
 #include "console/console.h"
+#include "printer/conversion.h"
 
 namespace kolrix::detail {
 
@@ -42,11 +43,27 @@ int rewrite_format(Console& console, const char* format);
 // the error of a conversion that failed (the text before it written).
 int expand_format(Console& console, const char* format, std::va_list arguments);
 
+// What the library needs to know of a format before it prints with it,
+// found once and kept for the next call with the same format.
+struct FormatPlan {
+    static constexpr std::size_t most_arguments = 24;
+
+    bool valid = false;  // check_format accepts it
+    // No bracket pair of the format (nor a '[' left open at its end) holds a
+    // '%': its codes are whole in the format's own text.
+    bool codes_whole = false;
+    // Whether `kinds` lists every argument (at most most_arguments).
+    bool kinds_known = false;
+    unsigned char argument_count = 0;
+    ArgumentKind kinds[most_arguments] = {};
+};
+
+FormatPlan plan_format(const char* format);
+
 // Whether reading codes in the formatted text (print_colored) finds exactly
 // the codes of the format, so that the format can be rewritten and handed to
-// the C library once: true when check_format accepts the format, no bracket
-// pair of the format (nor a '[' left open at its end) holds a '%', and no
-// argument can print a '[' or a ']'. Reads the arguments from a copy.
-bool codes_only_in_format(const char* format, std::va_list arguments);
+// the C library once: the plan is valid, its codes whole, and no argument
+// can print a '[' or a ']'. Reads the arguments from a copy.
+bool codes_only_in_format(const FormatPlan& plan, std::va_list arguments);
 
 }  // namespace kolrix::detail

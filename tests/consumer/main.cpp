@@ -16,6 +16,12 @@
 //                         non-ASCII text in the C locale)
 //   consumer then-stderr  a colored line, then stderr text, on a terminal
 //   consumer full-buffer  printf into a fully buffered stdout, then a call
+//   consumer data         print and fprint with arguments that look like
+//                         codes
+//   consumer same PATH_A PATH_B
+//                         the same formats through kolrix::fprint into A
+//                         and std::fprintf into B
+//   consumer rejected     print with %n and with a positional argument
 // POSIX only:
 //   consumer grouped N    one thread groups printf and kolrix under
 //                         flockfile(stdout) while another prints with kolrix
@@ -30,9 +36,11 @@
 #include <cerrno>
 #include <clocale>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -151,6 +159,63 @@ int full_buffer() {
     std::printf("printf first, ");
     kolrix::print_colored("[lgreen]then kolrix[-]\n");
     std::fflush(stdout);
+    return 0;
+}
+
+// Data never chooses a color: brackets in the arguments print as typed,
+// while the format's own codes color.
+int data() {
+    kolrix::print("[lgreen]file[-] %s, user %s, %c%s\n", "[s] season 2.mkv", "[-]", '[', "[draft][d] plan.odt");
+    kolrix::fprint(stderr, "[lred]error:[-] %s not found [%d/%d] %s\n", "notes[b].txt", 1, 3, "[red");
+    kolrix::print("[%s] 100%% [h]%s]\n", "b", "[");
+    return kolrix::last_error() ? 1 : 0;
+}
+
+// kolrix::fprint prints what std::fprintf prints, byte for byte, where no
+// code is in the format.
+int same(const char* kolrix_path, const char* printf_path) {
+    std::FILE* ours = std::fopen(kolrix_path, "w");
+    std::FILE* theirs = std::fopen(printf_path, "w");
+    if (ours == nullptr || theirs == nullptr) {
+        return 1;
+    }
+    const std::string long_text(5000, 'x');
+    const wchar_t wide[] = L"wide";
+    int failures = 0;
+#define KOLRIX_BOTH(...)                          \
+    do {                                          \
+        kolrix::fprint(ours, __VA_ARGS__);        \
+        failures += kolrix::last_error() ? 1 : 0; \
+        std::fprintf(theirs, __VA_ARGS__);        \
+    } while (false)
+    KOLRIX_BOTH("%d %i %5d %-5d| %+d % d %05d %.3d %*d %-*d|\n", -42, 7, 42, 42, 42, 42, -42, 7, 6, 42, 6, 42);
+    KOLRIX_BOTH("%u %o %#o %x %#x %X %#X %8.3x\n", 42u, 8u, 8u, 255u, 255u, 255u, 255u, 255u);
+    KOLRIX_BOTH("%hhd %hhu %hd %hu %ld %lu %lld %llu\n", -1, 255, -1, 65535, -1L, 1UL, -1LL, 18446744073709551615ULL);
+    KOLRIX_BOTH("%jd %ju %zu %zd %td %tx\n", static_cast<std::intmax_t>(-5), static_cast<std::uintmax_t>(5),
+                sizeof(int), static_cast<std::ptrdiff_t>(-3), static_cast<std::ptrdiff_t>(-3),
+                static_cast<std::ptrdiff_t>(255));
+    KOLRIX_BOTH("%f %.2f %10.3f %-10.1f| %+e %E %g %G %.0f %#.0f\n", 3.14159, 2.5, -1.0, 1.5, 12345.678, 0.000123, 1e-5,
+                1e20, 2.5, 2.5);
+    KOLRIX_BOTH("%a %A %Lf %Le %.3Lg\n", 1.0, 0.5, 1.25L, 1.25L, 1.25L);
+    KOLRIX_BOTH("%c%c%c %5c|%-5c|\n", 'a', 'b', 'c', 'd', 'e');
+    KOLRIX_BOTH("%s %10s|%-10s|%.2s %*.*s|\n", "text", "right", "left", "cut", 8, 3, "precision");
+    KOLRIX_BOTH("%ls %lc %p %%\n", wide, static_cast<wint_t>(L'w'), static_cast<void*>(&failures));
+    KOLRIX_BOTH("%s\n", long_text.c_str());
+    KOLRIX_BOTH("[1/3] [x] %s [ %d ]\n", "plain", 5);
+#undef KOLRIX_BOTH
+    std::fclose(ours);
+    std::fclose(theirs);
+    return failures;
+}
+
+// What cannot be done soundly is refused: nothing printed, EINVAL.
+int rejected() {
+    int count = 0;
+    kolrix::print("[lred]%s%n\n", "written", &count);
+    const bool n_refused = kolrix::last_error() == std::errc::invalid_argument && count == 0;
+    kolrix::print("%1$s\n", "positional");
+    const bool positional_refused = kolrix::last_error() == std::errc::invalid_argument;
+    std::printf("%%n %s, positional %s\n", n_refused ? "refused" : "taken", positional_refused ? "refused" : "taken");
     return 0;
 }
 
@@ -275,6 +340,15 @@ int main(int argc, char** argv) {
     }
     if (mode == "full-buffer") {
         return full_buffer();
+    }
+    if (mode == "data") {
+        return data();
+    }
+    if (mode == "same" && argc == 4) {
+        return same(argv[2], argv[3]);
+    }
+    if (mode == "rejected") {
+        return rejected();
     }
 #if !defined(_WIN32)
     if (mode == "grouped") {

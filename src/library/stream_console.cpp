@@ -1,0 +1,77 @@
+#include "library/stream_console.h"
+
+#include <cerrno>
+
+namespace kolrix::detail {
+namespace {
+
+#if defined(_WIN32)
+// msvcrt's unbuffered streams write each fwrite at once: the call is one.
+constexpr bool write_as_it_comes = false;
+#else
+constexpr bool write_as_it_comes = true;
+#endif
+
+// A piece this long goes to the stream from where it lies; shorter ones are
+// gathered, up to about a stream's buffer, and go in one fwrite.
+constexpr std::size_t direct_piece = 1024;
+constexpr std::size_t gathered_limit = 8 * 1024;
+
+}  // namespace
+
+StreamConsole::StreamConsole(std::FILE* stream, bool terminal) : AnsiConsole(terminal), stream_(stream) {
+#if !defined(_WIN32)
+    flockfile(stream_);
+#endif
+}
+
+StreamConsole::~StreamConsole() {
+#if !defined(_WIN32)
+    funlockfile(stream_);
+#endif
+}
+
+void StreamConsole::send(const char* bytes, std::size_t size) {
+    if (error_ != 0 || size == 0) {
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, stream_) != size) {
+        error_ = errno != 0 ? errno : EIO;
+    }
+}
+
+void StreamConsole::send_gathered() {
+    send(output_.data(), output_.size());
+    clear_output();
+}
+
+bool StreamConsole::write(const char* bytes, std::size_t size) {
+    if (write_as_it_comes && size >= direct_piece) {
+        send_gathered();
+        send(bytes, size);
+        return error_ == 0;
+    }
+    AnsiConsole::write(bytes, size);
+    if (write_as_it_comes && output_.size() >= gathered_limit) {
+        send_gathered();
+    }
+    return error_ == 0;
+}
+
+int StreamConsole::finish() {
+    if (out_of_memory() && error_ == 0) {
+        error_ = ENOMEM;
+    }
+    restore_before_line_end();
+    send_gathered();
+    if (colored() && error_ == 0) {
+        errno = 0;
+        if (std::fflush(stream_) != 0) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+    }
+    return error_;
+}
+
+}  // namespace kolrix::detail

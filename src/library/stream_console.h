@@ -1,0 +1,42 @@
+// The terminal emulation writing into a C stream, for the library's calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "console/ansi_console.h"
+
+namespace kolrix::detail {
+
+// Escape sequences (when `terminal`) or the plain text, handed to the stream
+// as they come: short pieces gathered first, so that a call of short pieces
+// is one fwrite, and a long piece (a long %s, a long text between two codes)
+// straight from where it lies, never copied. While it lives it holds the
+// stream's lock (flockfile), so the call's text stays whole against other
+// threads as one fwrite would. On Windows it gathers the whole call and
+// hands it over in one fwrite at the end.
+class StreamConsole final : public AnsiConsole {
+public:
+    StreamConsole(std::FILE* stream, bool terminal);
+    ~StreamConsole();
+    StreamConsole(const StreamConsole&) = delete;
+    StreamConsole& operator=(const StreamConsole&) = delete;
+
+    bool write(const char* bytes, std::size_t size) override;
+
+    // Sends what is still gathered, the final restore before a trailing line
+    // end, and flushes the stream after colors: a line-buffered stream would
+    // keep what follows its last line end, and the terminal must have its own
+    // colors back when the call returns. Returns 0, or the errno value of
+    // the first write that failed, after which nothing more was written.
+    int finish();
+
+private:
+    void send_gathered();
+    void send(const char* bytes, std::size_t size);
+
+    std::FILE* stream_;
+    int error_ = 0;
+};
+
+}  // namespace kolrix::detail
