@@ -1,8 +1,7 @@
-// The library's print_colored against what a program would do without it:
-// std::printf of the same plain text and std::fflush, so that in both cases
-// the line is out when the call returns. Standard output is pointed at
-// /dev/null or at a terminal (a pseudo-terminal whose other end a thread
-// reads and throws away) for the time of each benchmark.
+// The library's print_colored and print against std::printf of what they
+// print: the plain text into /dev/null, the same escape sequences onto a
+// terminal (a pseudo-terminal whose other end a thread reads and throws
+// away). Standard output points there for the time of each benchmark.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,67 +61,97 @@ int sink_of(const benchmark::State& state) {
     return state.range(0) == 0 ? null_sink() : terminal_sink();
 }
 
-// A status line of 60 bytes, with two codes for kolrix.
+bool on_terminal(const benchmark::State& state) {
+    return state.range(0) == 1;
+}
+
+// A short status line with two codes and three conversions.
 void short_printf(benchmark::State& state) {
     const StdoutTo to(sink_of(state));
+    const char* const format = on_terminal(state) ? "\x1b[92mok\x1b[39m %d of %d %s\n" : "ok %d of %d %s\n";
+    int i = 0;
     for (auto _ : state) {
-        std::printf("httpd: restarting worker %d of %d after %d s, pid %d\n", 3, 8, 120, 47110);
-        std::fflush(stdout);
+        std::printf(format, ++i, 8, "done");
     }
 }
 
 void short_kolrix(benchmark::State& state) {
     const StdoutTo to(sink_of(state));
+    int i = 0;
     for (auto _ : state) {
-        kolrix::print_colored("[lgreen]httpd:[-] restarting worker %d of %d after %d s, pid %d\n", 3, 8, 120, 47110);
+        kolrix::print_colored("[lgreen]ok[-] %d of %d %s\n", ++i, 8, "done");
     }
 }
 
-// 64 kB of text: plain for printf, with a code about every 70 bytes for kolrix.
-const std::string& long_text(bool with_codes) {
-    static const auto make = [](bool codes) {
-        std::string text;
-        while (text.size() < 64 * 1024) {
-            text += codes ? "[lgreen]ok[-] the quick brown fox jumps over the lazy dog, line of a log\n"
-                          : "ok the quick brown fox jumps over the lazy dog, line of a log\n";
+void short_kolrix_print(benchmark::State& state) {
+    const StdoutTo to(sink_of(state));
+    int i = 0;
+    for (auto _ : state) {
+        kolrix::print("[lgreen]ok[-] %d of %d %s\n", ++i, 8, "done");
+    }
+}
+
+// 64 kB of text, plain but for a code at each end, or with codes on every
+// line; for printf with what those codes become.
+std::string long_text(bool dense) {
+    const std::string line = "ok the quick brown fox jumps over the lazy dog, line of a log\n";
+    std::string text;
+    if (!dense) {
+        text = "[lgreen]";
+    }
+    while (text.size() < 64 * 1024) {
+        text += dense ? "[lgreen]ok[-]" + line.substr(2) : line;
+    }
+    if (!dense) {
+        text += "[-]";
+    }
+    return text;
+}
+
+// What the codes of a text become: the escape sequences on a terminal,
+// nothing elsewhere.
+std::string as_printed(std::string text, bool terminal) {
+    const auto replace = [&text](const std::string& code, const std::string& by) {
+        for (std::size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + by.size())) {
+            text.replace(at, code.size(), by);
         }
-        return text;
     };
-    static const std::string plain = make(false);
-    static const std::string colored = make(true);
-    return with_codes ? colored : plain;
+    replace("[lgreen]", terminal ? "\x1b[92m" : "");
+    replace("[-]", terminal ? "\x1b[39m" : "");
+    return text;
 }
 
 void long_printf(benchmark::State& state) {
-    const std::string& text = long_text(false);
+    const std::string text = as_printed(long_text(state.range(1) == 1), on_terminal(state));
     const StdoutTo to(sink_of(state));
     for (auto _ : state) {
-        std::printf("%s", text.c_str());
-        std::fflush(stdout);
+        std::printf("%s\n", text.c_str());
     }
 }
 
 void long_kolrix(benchmark::State& state) {
-    const std::string& text = long_text(true);
+    const std::string text = long_text(state.range(1) == 1);
     const StdoutTo to(sink_of(state));
     for (auto _ : state) {
-        kolrix::print_colored("%s", text.c_str());
+        kolrix::print_colored("%s\n", text.c_str());
     }
 }
 
 void long_kolrix_write(benchmark::State& state) {
-    const std::string& text = long_text(true);
+    const std::string text = long_text(state.range(1) == 1) + "\n";
     const StdoutTo to(sink_of(state));
     for (auto _ : state) {
         kolrix::write_colored(text);
     }
 }
 
-// Argument 0: /dev/null; 1: a terminal.
+// First argument 0: /dev/null; 1: a terminal. Second: 0 for a code at each
+// end of the text, 1 for codes on every line.
 BENCHMARK(short_printf)->Arg(0)->Arg(1);
 BENCHMARK(short_kolrix)->Arg(0)->Arg(1);
-BENCHMARK(long_printf)->Arg(0)->Arg(1);
-BENCHMARK(long_kolrix)->Arg(0)->Arg(1);
-BENCHMARK(long_kolrix_write)->Arg(0)->Arg(1);
+BENCHMARK(short_kolrix_print)->Arg(0)->Arg(1);
+BENCHMARK(long_printf)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(long_kolrix)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(long_kolrix_write)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 }  // namespace

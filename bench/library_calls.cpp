@@ -5,9 +5,9 @@
 //
 //   library_calls WHAT COUNT
 //
-// WHAT: short-printf, short-kolrix (a status line with two codes and three
-// conversions), long-printf, long-kolrix (64 kB of plain text, with a code
-// at each end for kolrix).
+// WHAT: short-printf, short-kolrix and short-print (a status line with two
+// codes and three conversions, through print_colored and print), long-printf, long-kolrix (64 kB of plain text, with a
+// code at each end for kolrix).
 #include <kolrix/kolrix.h>
 
 #include <cstdio>
@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
             std::printf("ok %d of %d %s\n", i, count, "done");
         } else if (what == "short-kolrix") {
             kolrix::print_colored("[lgreen]ok[-] %d of %d %s\n", i, count, "done");
+        } else if (what == "short-print") {
+            kolrix::print("[lgreen]ok[-] %d of %d %s\n", i, count, "done");
         } else if (what == "long-printf") {
             std::printf("%s\n", text.c_str());
         } else if (what == "long-kolrix") {

@@ -95,7 +95,7 @@ $e[39m[status 0]" "$@" reopen reopened.txt
     local status=$?
     [ "$status" = 0 ] || fail "$way: the consumer's checks of a full device end with status $status"
     expect_file "$way: last_error(), fflush and ferror tell failures as the C stream has them" err.txt \
-        "to stderr${nl}stdout: as printf, fflush failed: yes; stderr: ok; unbuffered stream: $reason${nl}"
+        "to stderr${nl}stdout: as printf, error flag: yes; stderr: ok; unbuffered stream: $reason${nl}"
 
     (cd "$work" && "$@" formats > formats.txt)
     expect_file "$way: C99 conversions" formats.txt "3 files, 4096 bytes${nl}"

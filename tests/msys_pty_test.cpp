@@ -73,7 +73,7 @@ std::string emulated(const std::vector<std::string>& words, bool terminal, const
     }
     AnsiConsole console(terminal);
     echo_arguments(console, static_cast<int>(argv.size()), argv.data(), line_end);
-    return console.output();
+    return std::string(console.output());
 }
 
 std::string terminal_bytes(const std::vector<std::string>& words) {

@@ -330,13 +330,20 @@ TEST(PrintFormat, ColorsOnlyTheFormatsCodesOnATerminal) {
 }
 
 TEST(PrintFormat, StopsAtAConversionTheLocaleCannotEncode) {
-    // The tests run in the C locale, which encodes no character beyond ASCII.
+    // The tests run in the C locale, which encodes no character beyond
+    // ASCII in glibc. MinGW's C library leaves out what it cannot encode
+    // and reports success: there the result is what snprintf gives, which
+    // the comparisons with vsnprintf cover.
+    char probe[16];
+    if (std::snprintf(probe, sizeof probe, "%ls", L"\u0416uk") >= 0) {
+        GTEST_SKIP() << "this C library does not refuse a character that its C locale cannot encode";
+    }
     RecordingConsole console;
-    EXPECT_EQ(print_format(console, "[lred]a%sb%lsc[b]d%s[-]e", "[x]", L"caf\u00e9", "not read"), EILSEQ);
+    EXPECT_EQ(print_format(console, "[lred]a%sb%lsc[b]d%s[-]e", "[x]", L"\u0416uk", "not read"), EILSEQ);
     EXPECT_EQ(rendered(console), "<fore 0c>a[x]b<whole 07>");
 
     RecordingConsole character;
-    EXPECT_EQ(print_format(character, "[b]%d%lc.", 1, static_cast<std::wint_t>(0xe9)), EILSEQ);
+    EXPECT_EQ(print_format(character, "[b]%d%lc.", 1, static_cast<std::wint_t>(0x416)), EILSEQ);
     EXPECT_EQ(rendered(character), "<fore 0f>1<whole 07>");
 
     EXPECT_EQ(print_format(character, "%ls", L"ascii is fine"), 0);

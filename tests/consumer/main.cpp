@@ -100,7 +100,8 @@ int errors(const char* full) {
     const bool printf_failed = std::printf("printf\n") < 0;
     kolrix::print_colored("[red]%s\n", "kolrix");
     const bool kolrix_failed = static_cast<bool>(kolrix::last_error());
-    const bool flush_failed = std::fflush(stdout) != 0 && std::ferror(stdout) != 0;
+    std::fflush(stdout);
+    const bool flagged = std::ferror(stdout) != 0;
     kolrix::fprint_colored(stderr, "[green]to stderr\n");
     const std::string on_stderr = outcome();
     std::string own = "cannot open it";
@@ -110,11 +111,11 @@ int errors(const char* full) {
         own = outcome();
         std::fclose(stream);
     }
-    std::fprintf(stderr, "stdout: %s, fflush failed: %s; stderr: %s; unbuffered stream: %s\n",
+    std::fprintf(stderr, "stdout: %s, error flag: %s; stderr: %s; unbuffered stream: %s\n",
                  printf_failed == kolrix_failed ? "as printf"
                  : kolrix_failed                ? "kolrix failed alone"
                                                 : "printf failed alone",
-                 flush_failed ? "yes" : "no", on_stderr.c_str(), own.c_str());
+                 flagged ? "yes" : "no", on_stderr.c_str(), own.c_str());
     return 0;
 }
 
