@@ -6,7 +6,8 @@
 //   library_calls WHAT COUNT
 //
 // WHAT: short-printf, short-kolrix and short-print (a status line with two
-// codes and three conversions, through print_colored and print), long-printf, long-kolrix (64 kB of plain text, with a
+// codes and three conversions, through print_colored and print),
+// short-cold (the same through five formats in turn), long-printf, long-kolrix (64 kB of plain text, with a
 // code at each end for kolrix).
 #include <kolrix/kolrix.h>
 
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
             kolrix::print_colored("[lgreen]ok[-] %d of %d %s\n", i, count, "done");
         } else if (what == "short-print") {
             kolrix::print("[lgreen]ok[-] %d of %d %s\n", i, count, "done");
+        } else if (what == "short-cold") {
+            // Five formats in turn: more than a thread keeps, so each call
+            // reads its format anew.
+            static const char* const formats[] = {"[lgreen]ok[-] %d of %d %s\n", "[lgreen]ok[-] %d of %d %s \n",
+                                                  "[lgreen]ok[-] %d of %d %s  \n", "[lgreen]ok[-] %d of %d %s   \n",
+                                                  "[lgreen]ok[-] %d of %d %s    \n"};
+            kolrix::print_colored(formats[i % 5], i, count, "done");
         } else if (what == "long-printf") {
             std::printf("%s\n", text.c_str());
         } else if (what == "long-kolrix") {

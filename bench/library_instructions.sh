@@ -29,12 +29,12 @@ per_call() {
 }
 
 printf '%-22s %10s %10s %6s %14s %14s\n' case printf kolrix ratio "printf writes" "kolrix writes"
-for row in short:kolrix:20000 short:print:20000 long:kolrix:200; do
+for row in short:kolrix:20000 short:print:20000 short:cold:20000 long:kolrix:200; do
     IFS=: read -r name way count <<<"$row"
     p=$(per_call "$name-printf" "$count")
     k=$(per_call "$name-$way" "$count")
     pw=$(writes "$program" "$name-printf" "$count")
     kw=$(writes "$program" "$name-$way" "$count")
-    printf '%-22s %10s %10s %6s %14s %14s\n' "$name, $([ "$way" = print ] && echo print || echo print_colored)" "$p" "$k" \
+    printf '%-22s %10s %10s %6s %14s %14s\n' "$name, $way" "$p" "$k" \
         "$(awk -v k="$k" -v p="$p" 'BEGIN { printf "%.2f", k / p }')" "${pw:-0}" "${kw:-0}"
 done
