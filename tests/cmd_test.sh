@@ -7,7 +7,8 @@
 # Batch files run with Wine's `cmd /c` in a real terminal (tmux), whose screen
 # is compared, colors included, as screen_test.sh does for direct calls; what
 # they write into files is compared byte for byte. AFTER_RUN: see
-# terminal.sh. Exits 77 (skipped) when tmux is missing.
+# terminal.sh. Skipped when tmux or the locales' sources are missing (see
+# missing_tool.sh).
 set -u
 
 wine=$1
@@ -89,13 +90,21 @@ expect_file "a batch file redirected" calls.txt $'httpd: restarting\r\nok (3 fil
 # The error line comes in the user's language, as UTF-8 in a file and as
 # characters on the console. Wine takes the language from LANG and LC_ALL,
 # and renders the console in UTF-8 only where the C library knows the
-# locale: the test builds its own.
-if ! mkdir "$work/locales" || ! localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" ||
-    ! localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"; then
-    fail "the German and Russian locales cannot be built (apt-get install locales)"
+# locale: the test builds its own, from the sources that the package locales
+# brings. Without them the English line is still checked, and the test is
+# then skipped (see missing_tool.sh) unless a check failed.
+languages=('C.UTF-8 Disk full')
+has_locales=
+if [ -e /usr/share/i18n/charmaps/UTF-8.gz ] && [ -e /usr/share/i18n/locales/de_DE ] && [ -e /usr/share/i18n/locales/ru_RU ]; then
+    has_locales=1
+    languages+=('de_DE.UTF-8 Datenträger voll' 'ru_RU.UTF-8 Диск полностью заполнен')
+    if ! mkdir "$work/locales" || ! localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" ||
+        ! localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"; then
+        fail "the German and Russian locales cannot be built"
+    fi
+    export LOCPATH=$work/locales
 fi
-export LOCPATH=$work/locales
-for language in 'de_DE.UTF-8 Datenträger voll' 'ru_RU.UTF-8 Диск полностью заполнен' 'C.UTF-8 Disk full'; do
+for language in "${languages[@]}"; do
     locale=${language%% *}
     reason=${language#* }
     (cd "$work" && LANG=$locale LC_ALL=$locale "$wine" kolrix.exe x > /dev/full 2> error.txt)
@@ -106,4 +115,7 @@ for language in 'de_DE.UTF-8 Datenträger voll' 'ru_RU.UTF-8 Диск полно
 [status 1]" bash -c 'LANG=$0 LC_ALL=$0 "$1" kolrix.exe x > /dev/full' "$locale" "$wine"
 done
 
+if [ -z "$has_locales" ] && [ "$failures" = 0 ]; then
+    missing_tool "the error line in German and Russian needs the locales' sources (the other checks passed)" locales
+fi
 finish "all cmd and Windows checks passed"

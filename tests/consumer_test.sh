@@ -10,8 +10,8 @@
 # BUILD_DIR is a built kolrix tree, installed from into a staging folder. The
 # first form builds the consumer with find_package, with pkg-config, with
 # add_subdirectory and with FetchContent. The second cross-builds it with
-# find_package and runs it on Wine. AFTER_RUN: see terminal.sh. Exits 77
-# (skipped) when tmux is missing.
+# find_package and runs it on Wine. AFTER_RUN: see terminal.sh. Skipped when
+# tmux or pkg-config is missing (see missing_tool.sh).
 set -u
 
 source_dir=$1
@@ -241,13 +241,15 @@ foreign=$(strong_definitions |
 [ -z "$foreign" ] || fail "global definitions outside namespace kolrix: $(tr '\n' ' ' <<<"$foreign")"
 strong_definitions | grep -q '^kolrix::print_colored' || fail "nm finds no kolrix::print_colored: the check saw nothing"
 
+# Without pkg-config the other ways are still checked, and the test is then
+# skipped (see missing_tool.sh) unless one of them failed.
+has_pkg_config=
 if command -v pkg-config >/dev/null; then
+    has_pkg_config=1
     flags=$(PKG_CONFIG_PATH=$stage/lib/pkgconfig pkg-config --cflags --libs kolrix) &&
         c++ -std=c++17 -o "$work/pkg-config-consumer" "$source_dir/tests/consumer/main.cpp" $flags &&
         check_consumer pkg-config "$work/pkg-config-consumer" ||
         fail "pkg-config: the consumer does not build"
-else
-    fail "pkg-config is missing (apt-get install pkgconf)"
 fi
 
 for way in subdirectory fetchcontent; do
@@ -263,4 +265,8 @@ for way in subdirectory fetchcontent; do
         fail "$way: installing the consumer installs kolrix's files: $(find "$work/$way-installed" -type f)"
 done
 
+if [ -z "$has_pkg_config" ] && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's pkg-config build needs pkg-config (find_package, add_subdirectory and FetchContent passed)" \
+        pkgconf
+fi
 finish "the consumer works through find_package, pkg-config, add_subdirectory and FetchContent"

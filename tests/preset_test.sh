@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Configures, builds and tests another preset of this project in a tree of
 # its own: the sanitizer build, the fuzzer, the Windows build on Wine.
-# Exits 77 (skipped) when a tool that preset needs is missing.
+# Skipped when a tool that preset needs is missing (see missing_tool.sh).
 #
 #   preset_test.sh SOURCE_DIR PRESET
 set -eu
+# shellcheck source=missing_tool.sh
+source "$(dirname "$0")/missing_tool.sh"
 cd "$1"
 preset=$2
 
@@ -22,8 +24,7 @@ fuzz)
     ;;
 esac
 if [ "${#missing[@]}" -gt 0 ]; then
-    echo "SKIPPED: the $preset tests need ${missing[*]} (apt-get install ${missing[*]})"
-    exit 77
+    missing_tool "the $preset tests need ${missing[*]}" "${missing[*]}"
 fi
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}

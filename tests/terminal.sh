@@ -4,12 +4,12 @@
 # Source it, then call expect_screen. AFTER_RUN, when set, is a command to
 # run after each command on the terminal, before the exit status is shown:
 # Wine draws its console in a process of its own, and `wineserver -w` waits
-# until that has finished. Sourcing exits 77 (skipped) when tmux is missing.
+# until that has finished. Sourcing skips the test when tmux is missing (see
+# missing_tool.sh).
 
-if ! command -v tmux >/dev/null; then
-    echo "SKIPPED: the terminal tests need tmux (apt-get install tmux)"
-    exit 77
-fi
+# shellcheck source=missing_tool.sh
+source "$(dirname "${BASH_SOURCE[0]}")/missing_tool.sh"
+command -v tmux >/dev/null || missing_tool "the terminal tests need tmux" tmux
 
 export LANG=C.UTF-8
 work=$(mktemp -d)
