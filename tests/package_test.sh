@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (kolrix, the program; libkolrix-dev, the library)
 # and the tarball from the release preset, checks the packages' fields and
-# files, installs them with dpkg, runs the installed program, renders its man
-# page, builds a program against the installed library with pkg-config and
-# with CMake, and removes the packages again.
+# files and has lintian check them, installs them with dpkg, runs the
+# installed program, renders its man page, builds a program against the
+# installed library with pkg-config and with CMake, and removes the packages
+# again.
 #
 # Installing needs root and a system without kolrix packages of its own;
 # otherwise the packages are only unpacked into a folder and checked there.
 # The packages' dependencies are checked too: none for the static program.
-# Exits 77 (skipped) where dpkg is missing.
+# Skipped where dpkg is missing; where lintian, groff, man or pkg-config is,
+# the other checks still run and the test is then skipped unless one failed
+# (see missing_tool.sh).
 #
 #   package_test.sh SOURCE_DIR
 set -eu
+# shellcheck source=missing_tool.sh
+source "$(dirname "$0")/missing_tool.sh"
 cd "$1"
-if ! command -v dpkg-deb >/dev/null; then
-    echo "SKIPPED: the package test needs dpkg"
-    exit 77
-fi
+command -v dpkg-deb >/dev/null || missing_tool "the package test needs dpkg" dpkg
+missing=()
+for tool in lintian:lintian groff:groff-base man:man-db pkg-config:pkgconf; do
+    command -v "${tool%%:*}" >/dev/null || missing+=("$tool")
+done
 
 # While this test's own install is in place, this file exists. The install is
 # removed when the test ends, fails or is interrupted; a time-out kills the
@@ -42,7 +48,7 @@ trap 'exit 129' HUP
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset release
 cmake --build --preset release
-(cd build/release && cpack)
+(cd build/release && cpack) 2>&1 | tee build/release/cpack.log
 
 deb=$(ls build/release/kolrix_*.deb)
 dev_deb=$(ls build/release/libkolrix-dev_*.deb)
@@ -52,30 +58,56 @@ fail() {
     echo "FAILED: $1"
     failures=$((failures + 1))
 }
+grep -i 'warning' build/release/cpack.log && fail "cpack warns"
+# Debian's multiarch folder for this system's libraries, x86_64-linux-gnu on
+# x86-64.
+multiarch=$(c++ -print-multiarch)
+libdir=usr/lib/$multiarch
 
 info=$(dpkg-deb --info "$deb")
 for field in 'Package: kolrix' 'Section: utils' 'Maintainer: ' 'Homepage: http' 'Version: ' \
-    'Description: echo with colors'; do
+    'Description: echo with colors for consoles and terminals$' ' kolrix prints its arguments'; do
     grep -q "^ $field" <<<"$info" || fail "the package has no '$field'"
 done
 grep -q '^ Depends:' <<<"$info" && fail "the static program's package depends on: $(grep '^ Depends:' <<<"$info")"
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/kolrix ./usr/share/man/man1/kolrix.1 ./usr/share/doc/kolrix/copyright; do
+for path in ./usr/bin/kolrix ./usr/share/man/man1/kolrix.1.gz ./usr/share/doc/kolrix/copyright \
+    ./usr/share/doc/kolrix/changelog.gz ./usr/share/lintian/overrides/kolrix; do
     grep -q " $path\$" <<<"$contents" || fail "the package has no $path"
 done
 grep -q 'include/\|\.a$' <<<"$contents" && fail "the program's package holds library files"
 
 info=$(dpkg-deb --info "$dev_deb")
-for field in 'Package: libkolrix-dev' 'Section: libdevel' 'Version: ' 'Description: echo with colors' \
-    ' The C++ library of kolrix'; do
+for field in 'Package: libkolrix-dev' 'Section: libdevel' 'Source: kolrix$' 'Version: ' \
+    "Description: C++ library to print text with kolrix's color codes\$" ' The C++ library of kolrix'; do
     grep -q "^ $field" <<<"$info" || fail "the library package has no '$field'"
 done
 contents=$(dpkg-deb --contents "$dev_deb")
-for path in ./usr/include/kolrix/kolrix.h ./usr/lib/libkolrix.a ./usr/lib/cmake/kolrix/kolrix-config.cmake \
-    ./usr/lib/cmake/kolrix/kolrix-config-version.cmake ./usr/lib/cmake/kolrix/kolrix-targets.cmake \
-    ./usr/lib/pkgconfig/kolrix.pc ./usr/share/doc/libkolrix-dev/copyright; do
+for path in ./usr/include/kolrix/kolrix.h ./$libdir/libkolrix.a ./$libdir/cmake/kolrix/kolrix-config.cmake \
+    ./$libdir/cmake/kolrix/kolrix-config-version.cmake ./$libdir/cmake/kolrix/kolrix-targets.cmake \
+    ./$libdir/pkgconfig/kolrix.pc ./usr/share/doc/libkolrix-dev/copyright ./usr/share/doc/libkolrix-dev/changelog.gz; do
     grep -q " $path\$" <<<"$contents" || fail "the library package has no $path"
 done
+
+# The changelog of both packages: CHANGELOG.md in Debian's format, the newest
+# release first, which must be the packages' version.
+version=$(dpkg-deb --field "$deb" Version)
+for package in "$deb" "$dev_deb"; do
+    first=$(dpkg-deb --fsys-tarfile "$package" | tar -xOf - --wildcards './usr/share/doc/*/changelog.gz' | gzip -dc | head -1)
+    [ "$first" = "kolrix ($version) unstable; urgency=medium" ] || fail "$package's changelog begins with '$first'"
+done
+
+# Debian's own check: no error, no warning. The one deliberate exception, the
+# static program, is overridden in the package itself, with its reason.
+if command -v lintian >/dev/null; then
+    tags=$(lintian "$deb" "$dev_deb" 2>/dev/null | grep -v '^[IPX]: ' || true)
+    [ -z "$tags" ] || fail "lintian reports: $tags"
+fi
+overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/kolrix)
+[ "$(grep -v '^#' <<<"$overrides")" = 'kolrix: statically-linked-binary [usr/bin/kolrix]' ] ||
+    fail "lintian's overrides are not the static program's alone: $overrides"
+awk '!/^#/ && previous !~ /^# ./ { exit 1 } { previous = $0 }' <<<"$overrides" ||
+    fail "an override has no reason on the line above it: $overrides"
 
 root=/
 if [ "$(id -u)" = 0 ] && ! dpkg-query -W kolrix >/dev/null 2>&1 && ! dpkg-query -W libkolrix-dev >/dev/null 2>&1; then
@@ -90,31 +122,39 @@ else
 fi
 
 if [ "$root" = / ] && command -v man >/dev/null; then
-    [ "$(man -w kolrix)" = /usr/share/man/man1/kolrix.1 ] || fail "man does not find the installed page"
+    [ "$(man -w kolrix)" = /usr/share/man/man1/kolrix.1.gz ] || fail "man does not find the installed page"
 fi
 got=$("$root/usr/bin/kolrix" '[lgreen]installed' '[RED]ok')
 [ "$got" = 'installed [RED]ok' ] || fail "the installed kolrix prints '$got'"
 "$root/usr/bin/kolrix" --help >/dev/null && fail "the installed kolrix --help exits 0"
 if command -v groff >/dev/null; then
-    warnings=$(groff -man -ww -z "$root/usr/share/man/man1/kolrix.1" 2>&1)
+    page=$(gzip -dc "$root/usr/share/man/man1/kolrix.1.gz")
+    warnings=$(groff -man -ww -z <<<"$page" 2>&1)
     [ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"
-    groff -man -Tascii -P-cbou "$root/usr/share/man/man1/kolrix.1" 2>/dev/null | grep -q '^COLOR CODES' ||
+    groff -man -Tascii -P-cbou <<<"$page" 2>/dev/null | grep -q '^COLOR CODES' ||
         fail "the man page renders without its COLOR CODES section"
-else
-    echo "NOTE: groff is missing, the man page was not rendered"
 fi
 
 # A program built against the installed library, as its users build theirs.
 consumer=$(mktemp -d)
 trap 'remove_own_install; rm -rf "$consumer"' EXIT
+# Installed, pkg-config and find_package find the library where they look by
+# themselves; unpacked, they are told the folder.
+if [ "$root" = / ]; then
+    pkg_config_path=
+    prefix_path=
+else
+    pkg_config_path=$root/$libdir/pkgconfig
+    prefix_path=$root/usr
+fi
 if command -v pkg-config >/dev/null; then
-    flags=$(PKG_CONFIG_PATH=$root/usr/lib/pkgconfig pkg-config --cflags --libs kolrix) &&
+    flags=$(PKG_CONFIG_PATH=$pkg_config_path pkg-config --cflags --libs kolrix) &&
         c++ -std=c++17 -o "$consumer/pkg-config" tests/consumer/main.cpp $flags ||
         fail "a program does not build with pkg-config against the library package"
     got=$("$consumer/pkg-config" 2>&1 >/dev/null)
     [ "$got" = 'error: 100% to stderr' ] || fail "the program built with pkg-config prints '$got'"
 fi
-cmake -S tests/consumer -B "$consumer/cmake" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null &&
+cmake -S tests/consumer -B "$consumer/cmake" -DCMAKE_PREFIX_PATH="$prefix_path" >/dev/null &&
     cmake --build "$consumer/cmake" >/dev/null ||
     fail "a program does not build with find_package against the library package"
 got=$("$consumer/cmake/consumer" 2>/dev/null)
@@ -123,5 +163,8 @@ got=$("$consumer/cmake/consumer" 2>/dev/null)
 
 if [ "$failures" -gt 0 ]; then
     exit 1
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+    missing_tool "the package test's other checks passed; some need ${missing[*]%%:*}" "${missing[*]#*:}"
 fi
 echo "package checks passed: $deb $dev_deb"
