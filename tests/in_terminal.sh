@@ -5,8 +5,8 @@
 #   in_terminal.sh COMMAND...
 #
 # The command's standard output and error go to a file, its input stays the
-# terminal. AFTER_RUN: see terminal.sh. Exits 77 (skipped) when tmux is
-# missing.
+# terminal. AFTER_RUN: see terminal.sh. Skipped when tmux is missing (see
+# missing_tool.sh).
 set -u
 
 # shellcheck source=terminal.sh

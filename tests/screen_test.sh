@@ -5,7 +5,7 @@
 #   screen_test.sh COMMAND...
 #
 # COMMAND starts kolrix: the program itself, or an emulator and the program.
-# AFTER_RUN: see terminal.sh. Exits 77 (skipped) when tmux is missing.
+# AFTER_RUN: see terminal.sh. Skipped when tmux is missing (see missing_tool.sh).
 set -u
 
 program=("$@")
