@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Checks cmake/debian_changelog.cmake, which writes CHANGELOG.md as the
+# packages' Debian changelog: what it makes of releases, kinds of change,
+# items and their continued lines, and what it refuses.
+#
+#   changelog_test.sh SOURCE_DIR
+set -u
+script=$1/cmake/debian_changelog.cmake
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAILED: $1"
+    failures=$((failures + 1))
+}
+
+# convert VERSION MARKDOWN: runs the script; its Debian changelog is in
+# $work/changelog and its messages in $work/messages.
+convert() {
+    printf '%s' "$2" > "$work/CHANGELOG.md"
+    rm -f "$work/changelog"
+    cmake -DCHANGELOG="$work/CHANGELOG.md" -DOUTPUT="$work/changelog" -DPACKAGE=kolrix -DVERSION="$1" \
+        "-DMAINTAINER=A Developer <a@example.org>" -P "$script" > "$work/messages" 2>&1
+}
+
+trailer() {
+    echo " -- A Developer <a@example.org>  $1 00:00:00 +0000"
+}
+
+# Two releases after an unreleased section and the introduction, with ';',
+# '[' and ']' that CMake's lists would split or join; a date in a leap year
+# and one in January, for the day of the week.
+convert 1.1.0 '# Changelog
+
+An introduction; with [a link](https://example.org) and a lone [.
+
+## [Unreleased]
+
+- not released; left out
+
+## [1.1.0] - 2024-02-29
+
+### Fixed
+
+- A lone `[` is printed as typed; so is `]`,
+  and this line goes on with the item.
+- Second item.
+
+### Added
+
+- Third item.
+
+## [1.0.0] - 2023-01-01
+
+- An item without a kind.
+  Continued.
+
+[1.1.0]: https://example.org/1.1.0
+' || fail "two releases: the script fails: $(cat "$work/messages")"
+expected="kolrix (1.1.0) unstable; urgency=medium
+
+  * Fixed:
+    - A lone \`[\` is printed as typed; so is \`]\`,
+      and this line goes on with the item.
+    - Second item.
+  * Added:
+    - Third item.
+
+$(trailer 'Thu, 29 Feb 2024')
+
+kolrix (1.0.0) unstable; urgency=medium
+
+  * An item without a kind.
+    Continued.
+
+$(trailer 'Sun, 01 Jan 2023')"
+[ "$(cat "$work/changelog" 2>/dev/null)" = "$expected" ] ||
+    { fail "two releases"; diff <(echo "$expected") "$work/changelog"; }
+if command -v dpkg-parsechangelog >/dev/null; then
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)" = 1.1.0 ] ||
+        fail "dpkg-parsechangelog does not read the newest version"
+    versions=$(dpkg-parsechangelog -l "$work/changelog" --format rfc822 --all 2>&1 | sed -n 's/^Version: //p')
+    [ "$versions" = $'1.1.0\n1.0.0' ] || fail "dpkg-parsechangelog reads the versions as: $versions"
+fi
+
+# What the script refuses, each with its reason: VERSION MESSAGE MARKDOWN.
+# "  * " and 77 characters: 81 columns.
+long=$(printf 'x%.0s' $(seq 77))
+refused=(
+    "1.1.0|the newest release is \"1.0.0\", not 1.1.0|## [1.0.0] - 2024-01-01
+- an item"
+    "1.0.0|the newest release is \"\", not 1.0.0|# Changelog
+## [Unreleased]
+- an item"
+    "1.0.0|longer than 80 columns|## [1.0.0] - 2024-01-01
+- $long"
+    "1.0.0|a release heading is|## 1.0.0 (2024-01-01)
+- an item"
+    "1.0.0|a line in a release is|## [1.0.0] - 2024-01-01
+an unindented line"
+)
+for case in "${refused[@]}"; do
+    IFS='|' read -r version message markdown <<<"$case"
+    markdown=${case#*|*|}
+    if convert "$version" "$markdown"; then
+        fail "accepted: $markdown"
+    elif ! tr -s ' \n' ' ' < "$work/messages" | grep -qF "$message"; then
+        fail "refused without saying '$message': $markdown: $(cat "$work/messages")"
+    fi
+    [ -e "$work/changelog" ] && fail "a changelog is written for: $markdown"
+done
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "the Debian changelog is written as expected"
