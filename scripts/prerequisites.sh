@@ -5,7 +5,8 @@
 #   scripts/prerequisites.sh [build|test] [--list]
 #
 # build: what the build needs (cmake, make, g++). test, the default: that and
-# everything the test command uses, about 350 MB of packages. --list prints
+# everything the test command uses, on a minimal Debian 12 about 470 MB to
+# download and 2.3 GB once installed. --list prints
 # the package names instead of installing them, one line, for other systems
 # or a look first.
 #
