@@ -94,6 +94,39 @@ std::wstring last_rows(HANDLE console, SHORT rows) {
     return screen;
 }
 
+// Starts runs of `words` on a console set to `flagged` and interrupts each
+// with Ctrl+C once `ready` holds for the console's word, until one is cut in
+// its middle (its last word never shows), at most five times; each must
+// leave `flagged`.
+template <typename Ready>
+void interrupt_runs(const std::wstring& program, HANDLE console, WORD flagged, const std::wstring& words, Ready ready,
+                    const char* what) {
+    bool interrupted = false;
+    for (int attempt = 1; attempt <= 5 && !interrupted; ++attempt) {
+        const std::wstring last_word = L"END-" + std::to_wstring(attempt);
+        SetConsoleTextAttribute(console, flagged);
+        PROCESS_INFORMATION run = start(program, console, words + last_word);
+        // Hold the run once its colors are where the case wants them.
+        for (int polls = 0; !ready(attributes(console)) && polls < 1000000; ++polls) {
+        }
+        SuspendThread(run.hThread);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(300);
+        ResumeThread(run.hThread);
+        finish(run);
+        const WORD after = attributes(console);
+        interrupted = !on_screen(console, last_word);
+        check(after == flagged, interrupted ? what : "a run that Ctrl+C reached too late ends with the word it found",
+              flagged, after);
+        SetConsoleTextAttribute(console, 0x07);
+        WriteConsoleW(console, L"\n", 1, nullptr, nullptr);
+    }
+    if (!interrupted) {
+        std::printf("FAILED: Ctrl+C never reached a run in its middle: %s\n", what);
+        ++failures;
+    }
+}
+
 BOOL WINAPI keep_running(DWORD) {
     return TRUE;
 }
@@ -128,32 +161,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1300; ++i) {
         words += L"[lred]abc[bluebg]def[-] ";
     }
-    bool interrupted = false;
-    for (int attempt = 1; attempt <= 5 && !interrupted; ++attempt) {
-        const std::wstring last_word = L"END-" + std::to_wstring(attempt);
-        SetConsoleTextAttribute(console, flagged);
-        run = start(program, console, words + last_word);
-        // Once the colors have changed, hold the run there and interrupt it.
-        for (int polls = 0; attributes(console) == flagged && polls < 1000000; ++polls) {
-        }
-        SuspendThread(run.hThread);
-        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-        Sleep(300);
-        ResumeThread(run.hThread);
-        finish(run);
-        const WORD after = attributes(console);
-        interrupted = !on_screen(console, last_word);
-        check(after == flagged,
-              interrupted ? "Ctrl+C in the middle of a colored run puts the word back"
-                          : "a run that Ctrl+C reached too late ends with the word it found",
-              flagged, after);
-        SetConsoleTextAttribute(console, 0x07);
-        WriteConsoleW(console, L"\n", 1, nullptr, nullptr);
-    }
-    if (!interrupted) {
-        std::printf("FAILED: Ctrl+C never reached a run in its middle\n");
-        ++failures;
-    }
+    interrupt_runs(
+        program, console, flagged, words, [&](WORD now) { return now != flagged; },
+        "Ctrl+C in the middle of a colored run puts the word back");
 
     // After a second change, Ctrl+C must still put back the word from before
     // the first one, not the one between them.
@@ -162,29 +172,9 @@ int main(int argc, char** argv) {
         after_second += L"def ";
     }
     const WORD second_change = 0x1A;  // light green on the flagged word's blue
-    interrupted = false;
-    for (int attempt = 1; attempt <= 5 && !interrupted; ++attempt) {
-        const std::wstring last_word = L"LAST-" + std::to_wstring(attempt);
-        SetConsoleTextAttribute(console, flagged);
-        run = start(program, console, after_second + last_word);
-        for (int polls = 0; attributes(console) != second_change && polls < 1000000; ++polls) {
-        }
-        SuspendThread(run.hThread);
-        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-        Sleep(300);
-        ResumeThread(run.hThread);
-        finish(run);
-        const WORD after = attributes(console);
-        interrupted = !on_screen(console, last_word);
-        check(after == flagged, "Ctrl+C after a second color change puts back the word from before the first", flagged,
-              after);
-        SetConsoleTextAttribute(console, 0x07);
-        WriteConsoleW(console, L"\n", 1, nullptr, nullptr);
-    }
-    if (!interrupted) {
-        std::printf("FAILED: Ctrl+C never reached a run after its second change\n");
-        ++failures;
-    }
+    interrupt_runs(
+        program, console, flagged, after_second, [&](WORD now) { return now == second_change; },
+        "Ctrl+C after a second color change puts back the word from before the first");
 
     // "x" and 4,100 times U+00E9: the UTF-8 text crosses the 8,192-byte
     // piece boundary in the middle of a character.

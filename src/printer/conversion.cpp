@@ -148,8 +148,8 @@ int write_formatted(Console& console, const char* spec, Value value) {
 }
 
 template <typename Signed, typename Unsigned>
-int write_integer(Console& console, const char* spec, char type, std::va_list* arguments) {
-    if (type == 'd' || type == 'i') {
+int write_integer(Console& console, const char* spec, bool is_signed, std::va_list* arguments) {
+    if (is_signed) {
         return write_formatted(console, spec, va_arg(*arguments, Signed));
     }
     return write_formatted(console, spec, va_arg(*arguments, Unsigned));
@@ -278,49 +278,41 @@ int write_conversion(Console& console, const Conversion& conversion, std::va_lis
     char spec[SpecSize];
     build_spec(spec, conversion, flags, width, precision);
 
-    switch (conversion.type) {
-    case 'd':
-    case 'i':
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X':
-        switch (conversion.length) {
-        case Length::none:
-        case Length::hh:
-        case Length::h:
-            // Promoted to int on the way in; snprintf narrows it again.
-            return write_integer<int, unsigned>(console, spec, conversion.type, arguments);
-        case Length::l:
-            return write_integer<long, unsigned long>(console, spec, conversion.type, arguments);
-        case Length::ll:
-            return write_integer<long long, unsigned long long>(console, spec, conversion.type, arguments);
-        case Length::j:
-            return write_integer<std::intmax_t, std::uintmax_t>(console, spec, conversion.type, arguments);
-        case Length::z:
-            return write_integer<std::make_signed_t<std::size_t>, std::size_t>(console, spec, conversion.type,
-                                                                               arguments);
-        case Length::t:
-            return write_integer<std::ptrdiff_t, std::make_unsigned_t<std::ptrdiff_t>>(console, spec, conversion.type,
-                                                                                       arguments);
-        case Length::L:
-            break;
-        }
-        break;
-    case 'c':
-        if (conversion.length == Length::l) {
-            return write_formatted(console, spec, va_arg(*arguments, WideCharacter));
-        }
+    ArgumentKind kinds[3];
+    const ArgumentKind kind = kinds[argument_kinds(conversion, kinds) - 1];
+    const bool is_signed = conversion.type == 'd' || conversion.type == 'i';
+    switch (kind) {
+    case ArgumentKind::int_value:
+        // Promoted to int on the way in; snprintf narrows hh and h again.
+        return write_integer<int, unsigned>(console, spec, is_signed, arguments);
+    case ArgumentKind::long_value:
+        return write_integer<long, unsigned long>(console, spec, is_signed, arguments);
+    case ArgumentKind::long_long_value:
+        return write_integer<long long, unsigned long long>(console, spec, is_signed, arguments);
+    case ArgumentKind::intmax_value:
+        return write_integer<std::intmax_t, std::uintmax_t>(console, spec, is_signed, arguments);
+    case ArgumentKind::size_value:
+        return write_integer<std::make_signed_t<std::size_t>, std::size_t>(console, spec, is_signed, arguments);
+    case ArgumentKind::ptrdiff_value:
+        return write_integer<std::ptrdiff_t, std::make_unsigned_t<std::ptrdiff_t>>(console, spec, is_signed, arguments);
+    case ArgumentKind::double_value:
+        return write_formatted(console, spec, va_arg(*arguments, double));
+    case ArgumentKind::long_double_value:
+        return write_formatted(console, spec, va_arg(*arguments, long double));
+    case ArgumentKind::pointer:
+        return write_formatted(console, spec, va_arg(*arguments, void*));
+    case ArgumentKind::wide_character:
+        return write_formatted(console, spec, va_arg(*arguments, WideCharacter));
+    case ArgumentKind::wide_string:
+        return write_formatted(console, spec, va_arg(*arguments, const wchar_t*));
+    case ArgumentKind::character:
         if (plain) {
             const char byte = static_cast<char>(static_cast<unsigned char>(va_arg(*arguments, int)));
             write_console(console, &byte, 1);
             return 0;
         }
         return write_formatted(console, spec, va_arg(*arguments, int));
-    case 's':
-        if (conversion.length == Length::l) {
-            return write_formatted(console, spec, va_arg(*arguments, const wchar_t*));
-        }
+    case ArgumentKind::string:
         if (plain) {
             const char* const text = va_arg(*arguments, const char*);
             // A null pointer is the C library's to print, as it prints it
@@ -335,14 +327,6 @@ int write_conversion(Console& console, const Conversion& conversion, std::va_lis
             return 0;
         }
         return write_formatted(console, spec, va_arg(*arguments, const char*));
-    case 'p':
-        return write_formatted(console, spec, va_arg(*arguments, void*));
-    default:
-        // The floating-point conversions, the only ones left.
-        if (conversion.length == Length::L) {
-            return write_formatted(console, spec, va_arg(*arguments, long double));
-        }
-        return write_formatted(console, spec, va_arg(*arguments, double));
     }
     return EINVAL;
 }

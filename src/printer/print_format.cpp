@@ -90,22 +90,37 @@ int check_format(const char* format) {
     return 0;
 }
 
-int vprint_format(Console& console, const char* format, std::va_list arguments) {
+namespace {
+
+// Runs `scan` on an ExpandingConsole over `console`, with a copy of the
+// arguments of our own, whose address every platform's va_list allows
+// taking (a parameter of array type has decayed to a pointer).
+template <typename Scan>
+int expanding(Console& console, const char* format, std::va_list arguments, Scan scan) {
     if (check_format(format) != 0) {
         return EINVAL;
     }
-    // A copy of our own, whose address every platform's va_list allows
-    // taking (a parameter of array type has decayed to a pointer).
     std::va_list remaining;
     va_copy(remaining, arguments);
     ExpandingConsole expanding(console, &remaining);
-    write_colored(expanding, format);
+    scan(expanding);
     va_end(remaining);
+    return expanding.error();
+}
+
+}  // namespace
+
+int vprint_format(Console& console, const char* format, std::va_list arguments) {
     Attributes saved = 0;
-    if (expanding.error() != 0 && expanding.saved(saved)) {
+    bool have_saved = false;
+    const int error = expanding(console, format, arguments, [&](ExpandingConsole& expanding) {
+        write_colored(expanding, format);
+        have_saved = expanding.saved(saved);
+    });
+    if (error != 0 && have_saved) {
         set_console_attributes(console, saved);
     }
-    return expanding.error();
+    return error;
 }
 
 int print_format(Console& console, const char* format, ...) {
@@ -125,15 +140,8 @@ int rewrite_format(Console& console, const char* format) {
 }
 
 int expand_format(Console& console, const char* format, std::va_list arguments) {
-    if (check_format(format) != 0) {
-        return EINVAL;
-    }
-    std::va_list remaining;
-    va_copy(remaining, arguments);
-    ExpandingConsole expanding(console, &remaining);
-    expanding.write(format, std::strlen(format));
-    va_end(remaining);
-    return expanding.error();
+    return expanding(console, format, arguments,
+                     [&](ExpandingConsole& expanding) { expanding.write(format, std::strlen(format)); });
 }
 
 FormatPlan plan_format(const char* format) {
