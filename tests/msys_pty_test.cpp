@@ -1,14 +1,16 @@
 // kolrix.exe with its standard output on named pipes that carry the names of
 // the terminals of Git Bash, MSYS2 and Cygwin, and on other pipes and files.
 //
-//   msys_pty_test KOLRIX_EXE [GoogleTest options]
+//   msys_pty_test KOLRIX_EXE LIBRARY_PTY_PROBE_EXE [GoogleTest options]
 //
 // On such a pty kolrix must write what it writes to a terminal on Linux: the
 // bytes that AnsiConsole gives for the same words with a line feed, as one
 // write. Everywhere else it writes the plain text with CR LF. The pipes are
 // in message mode, so that each WriteFile of kolrix arrives as one message
-// and the writes can be counted. Exits with 77 (skipped) when the system does
-// not report the names of named pipes.
+// and the writes can be counted. The library's calls get the same treatment
+// through library_pty_probe.exe, a program that uses libkolrix as any other
+// would. Exits with 77 (skipped) when the system does not report the names of
+// named pipes.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/ansi_console.h"
@@ -28,6 +31,7 @@ namespace kolrix::detail {
 namespace {
 
 std::wstring kolrix_program;
+std::wstring probe_program;
 
 std::wstring widen(const std::string& utf8) {
     if (utf8.empty()) {
@@ -119,18 +123,23 @@ Pipe anonymous_pipe() {
     return pipe;
 }
 
-// Starts kolrix with `words` and `output` as its standard output; false when
-// it cannot be started.
-bool start(const std::vector<std::string>& words, HANDLE output, PROCESS_INFORMATION& process) {
-    std::wstring line = command_line(words);
+// Starts `program` with the command line `line` and the given standard
+// output and error; false when it cannot be started.
+bool start_program(const std::wstring& program, std::wstring line, HANDLE output, HANDLE error,
+                   PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    return CreateProcessW(kolrix_program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    startup.hStdError = error;
+    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                           &process) != 0;
+}
+
+// Starts kolrix with `words` and `output` as its standard output.
+bool start(const std::vector<std::string>& words, HANDLE output, PROCESS_INFORMATION& process) {
+    return start_program(kolrix_program, command_line(words), output, GetStdHandle(STD_ERROR_HANDLE), process);
 }
 
 DWORD finish(PROCESS_INFORMATION& process) {
@@ -140,6 +149,26 @@ DWORD finish(PROCESS_INFORMATION& process) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
+}
+
+// Reads everything from `reader` until the pipe's last writer is gone, then
+// closes it; returns the number of whole messages read.
+int read_all(HANDLE reader, std::string& bytes) {
+    int messages = 0;
+    std::vector<char> buffer(128 * 1024);
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(reader, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
+            bytes.append(buffer.data(), got);
+            ++messages;
+        } else if (GetLastError() == ERROR_MORE_DATA) {
+            bytes.append(buffer.data(), got);
+        } else {
+            break;  // ERROR_BROKEN_PIPE: the writer has ended
+        }
+    }
+    CloseHandle(reader);
+    return messages;
 }
 
 // Runs kolrix on `pipe` and reads everything until it has ended and the
@@ -154,22 +183,8 @@ Arrived run_on(Pipe pipe, const std::vector<std::string>& words, bool messages) 
         CloseHandle(pipe.reader);
         return arrived;
     }
-    arrived.writes = messages ? 0 : -1;
-    std::vector<char> buffer(128 * 1024);
-    for (;;) {
-        DWORD got = 0;
-        if (ReadFile(pipe.reader, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
-            arrived.bytes.append(buffer.data(), got);
-            if (messages) {
-                ++arrived.writes;
-            }
-        } else if (GetLastError() == ERROR_MORE_DATA) {
-            arrived.bytes.append(buffer.data(), got);
-        } else {
-            break;  // ERROR_BROKEN_PIPE: kolrix has ended
-        }
-    }
-    CloseHandle(pipe.reader);
+    const int writes = read_all(pipe.reader, arrived.bytes);
+    arrived.writes = messages ? writes : -1;
     arrived.exit_code = finish(process);
     return arrived;
 }
@@ -354,6 +369,113 @@ TEST(MsysPty, AFileGetsThePlainTextWithCrLf) {
     EXPECT_EQ(shown(bytes), shown(plain_bytes(colored_words)));
 }
 
+// What library_pty_probe prints, call by call: to stderr or stdout, the
+// bytes that the Linux build of the same program wrote on a pty in raw mode,
+// and its plain text.
+struct ProbeLine {
+    bool error;
+    const char* linux_bytes;
+    const char* plain;
+};
+
+const ProbeLine probe_lines[] = {
+    {false, "printf first\n", "printf first\n"},
+    {false, "\x1b[91merror:\x1b[39m \x1b[44man argument's color\x1b[49m\n", "error: an argument's color\n"},
+    {true, "\x1b[93mwarning:\x1b[39m 2 of 3\n", "warning: 2 of 3\n"},
+    {false, "\x1b[92mfile:\x1b[39m [s] season 2.mkv\n", "file: [s] season 2.mkv\n"},
+    {false, "\x1b[31m100%\x1b[39m done, [1/3] kept\n", "100% done, [1/3] kept\n"},
+    {true, "\x1b[44m\x1b[97mno line end\x1b[39;49m", "no line end"},
+};
+
+// The C stream's text mode writes each line feed as CR LF, as for printf.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The probe's lines for stdout, stderr or both, in the order it prints them.
+std::string probe_text(bool output, bool error, bool terminal) {
+    std::string text;
+    for (const ProbeLine& line : probe_lines) {
+        if (line.error ? error : output) {
+            text += terminal ? line.linux_bytes : line.plain;
+        }
+    }
+    return with_crlf(text);
+}
+
+struct ProbeRun {
+    const char* what;
+    std::wstring output;  // the name of stdout's pipe; empty for an anonymous pipe
+    std::wstring error;   // the same for stderr, when it has a pipe of its own
+    bool shared;          // stderr on stdout's pipe, as on a real terminal
+    bool output_terminal;
+    bool error_terminal;
+};
+
+Pipe pipe_for(const std::wstring& name) {
+    return name.empty() ? anonymous_pipe() : named_pipe(name);
+}
+
+// On one pipe, the order of stdout and stderr is the test's too: it holds
+// only because every call that colors flushes its stream before returning.
+// Where stdout's text may wait in its buffer, each stream has its own pipe,
+// read by a thread of its own so that neither writer can block.
+TEST(MsysPty, TheLibraryColorsOnThePtyAlone) {
+    const ProbeRun runs[] = {
+        {"msys: stdout and stderr on one pty", L"msys-" + key() + L"-pty0-to-master", L"", true, true, true},
+        {"cygwin: stderr on a pty of its own", L"cygwin-" + key() + L"-pty4-to-master",
+         L"cygwin-" + key() + L"-pty4-to-master", false, true, true},
+        {"stdout on a pty, stderr on an anonymous pipe", L"msys-" + key() + L"-pty1-from-master", L"", false, true,
+         false},
+        {"anonymous pipes", L"", L"", false, false, false},
+        {"names that are no pty", plain_pipe_name(L"msys-%.15ls-pty0-to-master"),
+         plain_pipe_name(L"msys-%ls-1234-pipe-nt-0x5"), false, false, false},
+    };
+    for (const ProbeRun& run : runs) {
+        SCOPED_TRACE(run.what);
+        const Pipe output = pipe_for(run.output);
+        ASSERT_NE(output.writer, INVALID_HANDLE_VALUE);
+        Pipe error;
+        if (!run.shared) {
+            error = pipe_for(run.error);
+            ASSERT_NE(error.writer, INVALID_HANDLE_VALUE);
+        }
+        PROCESS_INFORMATION process{};
+        const bool started = start_program(probe_program, as_argument(probe_program), output.writer,
+                                           run.shared ? output.writer : error.writer, process);
+        const DWORD start_error = started ? 0 : GetLastError();
+        CloseHandle(output.writer);
+        if (!run.shared) {
+            CloseHandle(error.writer);
+        }
+        std::string error_bytes;
+        std::thread error_reader;
+        if (!run.shared) {
+            error_reader = std::thread([&] { read_all(error.reader, error_bytes); });
+        }
+        std::string output_bytes;
+        read_all(output.reader, output_bytes);
+        if (error_reader.joinable()) {
+            error_reader.join();
+        }
+        ASSERT_TRUE(started) << "cannot start the probe (error " << start_error << ")";
+        EXPECT_EQ(finish(process), 0u);
+        if (run.shared) {
+            EXPECT_EQ(shown(output_bytes), shown(probe_text(true, true, true)));
+        } else {
+            EXPECT_EQ(shown(output_bytes), shown(probe_text(true, false, run.output_terminal)));
+            EXPECT_EQ(shown(error_bytes), shown(probe_text(false, true, run.error_terminal)));
+        }
+    }
+}
+
 // Makes `handle` the standard output and error while it lives.
 class StandardHandles {
 public:
@@ -436,11 +558,12 @@ bool pipe_names_reported() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::printf("usage: msys_pty_test KOLRIX_EXE [GoogleTest options]\n");
+    if (argc != 3) {
+        std::printf("usage: msys_pty_test KOLRIX_EXE LIBRARY_PTY_PROBE_EXE [GoogleTest options]\n");
         return 2;
     }
     kolrix::detail::kolrix_program = kolrix::detail::widen(argv[1]);
+    kolrix::detail::probe_program = kolrix::detail::widen(argv[2]);
     if (!kolrix::detail::pipe_names_reported()) {
         std::printf("SKIPPED: this system does not report the names of named pipes\n");
         return 77;
