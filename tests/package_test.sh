@@ -52,12 +52,30 @@ cmake --build --preset release
 
 deb=$(ls build/release/kolrix_*.deb)
 dev_deb=$(ls build/release/libkolrix-dev_*.deb)
-ls build/release/kolrix-*.tar.gz >/dev/null
+tarball=$(ls build/release/kolrix-*.tar.gz)
 failures=0
 fail() {
     echo "FAILED: $1"
     failures=$((failures + 1))
 }
+
+# The tarball holds what `cmake --install` puts below its prefix: lib/, not
+# Debian's multiarch folder, and none of the files that only the Debian
+# packages carry (their changelog, lintian's override).
+files=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
+expected_files="bin/kolrix
+include/kolrix/kolrix.h
+lib/cmake/kolrix/kolrix-config-version.cmake
+lib/cmake/kolrix/kolrix-config.cmake
+lib/cmake/kolrix/kolrix-targets-release.cmake
+lib/cmake/kolrix/kolrix-targets.cmake
+lib/libkolrix.a
+lib/pkgconfig/kolrix.pc
+share/doc/kolrix/copyright
+share/doc/libkolrix-dev/copyright
+share/man/man1/kolrix.1.gz"
+[ "$files" = "$expected_files" ] ||
+    fail "the tarball's files differ from those of an install below a prefix: $(diff <(echo "$expected_files") <(echo "$files") | grep '^[<>]' | tr '\n' ' ')"
 grep -i 'warning' build/release/cpack.log && fail "cpack warns"
 # Debian's multiarch folder for this system's libraries, x86_64-linux-gnu on
 # x86-64.
