@@ -83,6 +83,27 @@ if command -v dpkg-parsechangelog >/dev/null; then
     [ "$versions" = $'1.1.0\n1.0.0' ] || fail "dpkg-parsechangelog reads the versions as: $versions"
 fi
 
+# The day of the week and the month's name in every month, as date(1) has
+# them: a release on the 13th of each month of 2025 and of 2028 (a leap year).
+markdown=""
+expected_dates=""
+for year in 2028 2025; do
+    for month in 12 11 10 09 08 07 06 05 04 03 02 01; do
+        markdown+="## [$year.$((10#$month)).0] - $year-$month-13
+- An item.
+
+"
+        expected_dates+="$(LC_ALL=C date -u -d "$year-$month-13" '+%a, %d %b %Y')"$'\n'
+    done
+done
+if convert 2028.12.0 "$markdown"; then
+    dates=$(sed -n 's/^ -- A Developer <a@example.org>  \(.*\) 00:00:00 +0000$/\1/p' "$work/changelog")
+    [ "$dates"$'\n' = "$expected_dates" ] ||
+        fail "the dates of a release in each month: $(diff <(printf '%s' "$expected_dates") <(echo "$dates") | grep '^[<>]' | tr '\n' ' ')"
+else
+    fail "a release in each month: the script fails: $(cat "$work/messages")"
+fi
+
 # What the script refuses, each with its reason: VERSION MESSAGE MARKDOWN.
 # "  * " and 77 characters: 81 columns.
 long=$(printf 'x%.0s' $(seq 77))
