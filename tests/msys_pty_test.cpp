@@ -533,6 +533,35 @@ TEST(MsysPty, IsMsysTerminalAsksTheStreamsPipe) {
     CloseHandle(pipe.reader);
 }
 
+// Names longer than the room kept for a pty's name. The system then reports
+// only a part of the name, or nothing: a name whose first 128 characters
+// would pass for a pty's is still no pty, and nothing beyond the room is
+// written or read.
+TEST(MsysPty, IsMsysTerminalOnNamesLongerThanAPtys) {
+    // `\msys-` and 16 hex digits, `-pty`, 92 digits, `-to-master`: 128
+    // characters, as the system reports them with the leading backslash.
+    const std::wstring pty_shaped = L"msys-" + key() + L"-pty" + std::wstring(92, L'7') + L"-to-master";
+    ASSERT_EQ(pty_shaped.size() + 1, 128u);
+    const std::wstring names[] = {
+        pty_shaped + L"-and-more-after-the-room-" + key(),
+        pty_shaped + std::wstring(100, L'x'),
+        L"msys-" + key() + L"-pty" + std::wstring(200, L'1') + L"-to-master",
+        L"kolrix-" + std::wstring(200, L'p') + L"-" + key(),
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const Pipe pipe = named_pipe(name);
+        ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
+        for (const HANDLE end : {pipe.writer, pipe.reader}) {
+            const StandardHandles handles(end);
+            EXPECT_FALSE(is_msys_terminal(StandardStream::output));
+            EXPECT_FALSE(is_msys_terminal(StandardStream::error));
+        }
+        CloseHandle(pipe.writer);
+        CloseHandle(pipe.reader);
+    }
+}
+
 // Whether this system reports a named pipe's name as Windows does; Wine
 // versions that do not cannot show anything here.
 bool pipe_names_reported() {
@@ -556,7 +585,17 @@ bool pipe_names_reported() {
 }  // namespace
 }  // namespace kolrix::detail
 
+// A crash must fail the test: on Wine, an unhandled exception can start the
+// debugger and end the process with status 0.
+LONG WINAPI fail_on_crash(EXCEPTION_POINTERS* exception) {
+    std::fprintf(stderr, "msys_pty_test: crashed (exception 0x%08lx)\n",
+                 static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
+    std::fflush(stderr);
+    ExitProcess(3);
+}
+
 int main(int argc, char** argv) {
+    SetUnhandledExceptionFilter(fail_on_crash);
     testing::InitGoogleTest(&argc, argv);
     if (argc != 3) {
         std::printf("usage: msys_pty_test KOLRIX_EXE LIBRARY_PTY_PROBE_EXE [GoogleTest options]\n");
