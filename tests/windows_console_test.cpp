@@ -190,5 +190,8 @@ int main(int argc, char** argv) {
     if (!whole) {
         ++failures;
     }
+    // The last line, which the test's runner looks for: a crash on the way
+    // never prints it.
+    std::printf("console checks done\n");
     return failures == 0 ? 0 : 1;
 }
