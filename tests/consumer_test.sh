@@ -113,6 +113,7 @@ $e[39m[status 0]" "$@" reopen reopened.txt
     expect_screen "$way: stderr after a colored call shows in the terminal's colors" \
         "$e[91mred line
 $e[39mstderr after a line
+$e[92mwritten, no line end$e[39m stderr after write_colored
 $e[92mno line end$e[39m stderr after text
 [status 0]" \
         "$@" then-stderr
@@ -133,9 +134,16 @@ $e[39m[status 0]" \
     expect_file "$way: print redirected" data.txt \
         "file [s] season 2.mkv, user [-], [[draft][d] plan.odt${nl}[b] 100% []${nl}"
     expect_file "$way: fprint to stderr redirected" data-err.txt "error: notes[b].txt not found [1/3] [red${nl}"
-    (cd "$work" && "$@" same kolrix.txt printf.txt) || fail "$way: kolrix::fprint reported a failure"
+    (cd "$work" && "$@" same kolrix.txt printf.txt colored.txt colored-printf.txt) ||
+        fail "$way: kolrix::fprint or fprint_colored reported a failure"
     cmp -s "$work/kolrix.txt" "$work/printf.txt" ||
         fail "$way: kolrix::fprint differs from std::fprintf: $(diff "$work/kolrix.txt" "$work/printf.txt" | head -5)"
+    cmp -s "$work/colored.txt" "$work/colored-printf.txt" ||
+        fail "$way: kolrix::fprint_colored differs from std::fprintf: $(diff "$work/colored.txt" "$work/colored-printf.txt" | head -5)"
+    expect_screen "$way: print_colored reads a code that a conversion completes" \
+        "$e[105msplit$e[49m $e[92mbold
+$e[39mopen [status 0]" \
+        "$@" pieces
     (cd "$work" && "$@" rejected > rejected.txt)
     expect_file "$way: %n and positional arguments are refused" rejected.txt "%n refused, positional refused${nl}"
 

@@ -18,9 +18,12 @@
 //   consumer full-buffer  printf into a fully buffered stdout, then a call
 //   consumer data         print and fprint with arguments that look like
 //                         codes
-//   consumer same PATH_A PATH_B
+//   consumer same PATH_A PATH_B PATH_C PATH_D
 //                         the same formats through kolrix::fprint into A
-//                         and std::fprintf into B
+//                         and std::fprintf into B; through
+//                         kolrix::fprint_colored into C and std::fprintf
+//                         into D, with positional arguments too
+//   consumer pieces       print_colored with a code cut by a conversion
 //   consumer rejected     print with %n and with a positional argument
 // POSIX only:
 //   consumer grouped N    one thread groups printf and kolrix under
@@ -147,9 +150,20 @@ int refused() {
 int then_stderr() {
     kolrix::print_colored("[lred]red line\n");
     std::fputs("stderr after a line\n", stderr);
+    kolrix::write_colored("[lgreen]written, no line end");
+    std::fputs(" stderr after write_colored\n", stderr);
     kolrix::print_colored("[lgreen]no line end");
     std::fputs(" stderr after text\n", stderr);
     return 0;
+}
+
+// print_colored reads codes in the formatted text: a code that a
+// conversion completes counts, the longest code too.
+int pieces() {
+    kolrix::print_colored("[lmagen%sbg]split[-] [%s]%s\n", "ta", "lgreen", "bold");
+    // A code left open at the end runs to the end of the text.
+    kolrix::print_colored("open [%s", "lred");
+    return kolrix::last_error() ? 1 : 0;
 }
 
 // What printf left in a fully buffered stdout comes out before the call's
@@ -174,10 +188,12 @@ int data() {
 
 // kolrix::fprint prints what std::fprintf prints, byte for byte, where no
 // code is in the format.
-int same(const char* kolrix_path, const char* printf_path) {
+int same(const char* kolrix_path, const char* printf_path, const char* colored_path, const char* colored_printf_path) {
     std::FILE* ours = std::fopen(kolrix_path, "w");
     std::FILE* theirs = std::fopen(printf_path, "w");
-    if (ours == nullptr || theirs == nullptr) {
+    std::FILE* colored = std::fopen(colored_path, "w");
+    std::FILE* colored_theirs = std::fopen(colored_printf_path, "w");
+    if (ours == nullptr || theirs == nullptr || colored == nullptr || colored_theirs == nullptr) {
         return 1;
     }
     const std::string long_text(5000, 'x');
@@ -188,6 +204,9 @@ int same(const char* kolrix_path, const char* printf_path) {
         kolrix::fprint(ours, __VA_ARGS__);        \
         failures += kolrix::last_error() ? 1 : 0; \
         std::fprintf(theirs, __VA_ARGS__);        \
+        kolrix::fprint_colored(colored, __VA_ARGS__); \
+        failures += kolrix::last_error() ? 1 : 0; \
+        std::fprintf(colored_theirs, __VA_ARGS__); \
     } while (false)
     KOLRIX_BOTH("%d %i %5d %-5d| %+d % d %05d %.3d %*d %-*d|\n", -42, 7, 42, 42, 42, 42, -42, 7, 6, 42, 6, 42);
     KOLRIX_BOTH("%u %o %#o %x %#x %X %#X %8.3x\n", 42u, 8u, 8u, 255u, 255u, 255u, 255u, 255u);
@@ -201,11 +220,29 @@ int same(const char* kolrix_path, const char* printf_path) {
     KOLRIX_BOTH("%c%c%c %5c|%-5c|\n", 'a', 'b', 'c', 'd', 'e');
     KOLRIX_BOTH("%s %10s|%-10s|%.2s %*.*s|\n", "text", "right", "left", "cut", 8, 3, "precision");
     KOLRIX_BOTH("%ls %lc %p %%\n", wide, static_cast<wint_t>(L'w'), static_cast<void*>(&failures));
+    // A format that begins another is not that other one.
+    KOLRIX_BOTH("%s", "a format, ");
     KOLRIX_BOTH("%s\n", long_text.c_str());
     KOLRIX_BOTH("[1/3] [x] %s [ %d ]\n", "plain", 5);
+    // Past the registers: what follows a long double is read from where it lies.
+    KOLRIX_BOTH("%d %d %d %d %d %Lf %s %d %s\n", 1, 2, 3, 4, 5, 2.5L, "after", 6, "the end");
+    // Short pieces, then a long one: in their order.
+    KOLRIX_BOTH("%s %s [y]\n", "[x]", long_text.c_str());
 #undef KOLRIX_BOTH
+#if !defined(_WIN32)
+    // What print_colored leaves to the C library alone: positional
+    // arguments (POSIX), with a result longer than a line.
+    kolrix::fprint_colored(colored, "%d %d %d %d %Lf %s|\n", 1, 2, 3, 4, 2.5L, "[b]bold");
+    failures += kolrix::last_error() ? 1 : 0;
+    std::fprintf(colored_theirs, "%d %d %d %d %Lf %s|\n", 1, 2, 3, 4, 2.5L, "bold");
+    kolrix::fprint_colored(colored, "%2$s [x] %1$s\n", long_text.c_str(), "short");
+    failures += kolrix::last_error() ? 1 : 0;
+    std::fprintf(colored_theirs, "%2$s [x] %1$s\n", long_text.c_str(), "short");
+#endif
     std::fclose(ours);
     std::fclose(theirs);
+    std::fclose(colored);
+    std::fclose(colored_theirs);
     return failures;
 }
 
@@ -345,8 +382,11 @@ int main(int argc, char** argv) {
     if (mode == "data") {
         return data();
     }
-    if (mode == "same" && argc == 4) {
-        return same(argv[2], argv[3]);
+    if (mode == "same" && argc == 6) {
+        return same(argv[2], argv[3], argv[4], argv[5]);
+    }
+    if (mode == "pieces") {
+        return pieces();
     }
     if (mode == "rejected") {
         return rejected();
