@@ -23,6 +23,7 @@ test=(
     pkgconf                    # building a program against the library with pkg-config
     clang libclang-rt-14-dev   # the fuzzer (libFuzzer and the sanitizers' runtime)
     tmux valgrind              # terminal tests, memcheck
+    strace                     # counting the library's writes
     clang-format               # the layout check
     groff-base man-db          # the man page check
     lintian                    # Debian's own check of the packages

@@ -102,7 +102,8 @@ $e[39m[status 0]" "$@" reopen reopened.txt
     # glibc's C locale cannot encode U+00F6; msvcrt's writes it as one byte.
     (cd "$work" && "$@" refused > refused.txt)
     if [ -n "$wine" ]; then
-        expect_file "$way: %ls where the C library takes it" refused.txt $'G\xf6del\r\nprinted, as printf\r\n'
+        expect_file "$way: %ls where the C library takes it" refused.txt \
+            $'before G\xf6del after\r\nprinted, as printf\r\n'
     else
         expect_file "$way: a conversion the C library refuses is reported, and nothing printed" refused.txt \
             "refused, as printf${nl}"
@@ -145,7 +146,8 @@ $e[39m[status 0]" \
 $e[39mopen [status 0]" \
         "$@" pieces
     (cd "$work" && "$@" rejected > rejected.txt)
-    expect_file "$way: %n and positional arguments are refused" rejected.txt "%n refused, positional refused${nl}"
+    expect_file "$way: %n, positional arguments and %m are refused" rejected.txt \
+        "%n refused, positional refused, %m refused${nl}"
 
     [ -n "$wine" ] && return
     check_posix_streams "$way" "$@"
@@ -172,6 +174,15 @@ check_posix_streams() {
     status=$?
     [ "$status" = 0 ] && [ "$(tail -1 "$work/fork.txt")" = "0 of 50 children failed" ] ||
         fail "$way: children forked while another thread prints: status $status, $(tail -1 "$work/fork.txt")"
+
+    # stderr writes each fwrite at once: each call must still be one write,
+    # long pieces and all. (Without strace the test is skipped at the end.)
+    if command -v strace >/dev/null; then
+        (cd "$work" && strace -o writes.txt -e trace=write "$@" long-stderr 2> /dev/null)
+        local stderr_writes
+        stderr_writes=$(grep -c '^write(2,' "$work/writes.txt")
+        [ "$stderr_writes" = 2 ] || fail "$way: two long calls to stderr make $stderr_writes writes, not one each"
+    fi
 
     # The C stream's rule: a write cut by a signal without SA_RESTART fails
     # with EINTR and the call's text is lost, as it is for printf.
@@ -273,6 +284,9 @@ for way in subdirectory fetchcontent; do
         fail "$way: installing the consumer installs kolrix's files: $(find "$work/$way-installed" -type f)"
 done
 
+if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's count of writes to stderr needs strace (every other check passed)" strace
+fi
 if [ -z "$has_pkg_config" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's pkg-config build needs pkg-config (find_package, add_subdirectory and FetchContent passed)" \
         pkgconf

@@ -23,12 +23,15 @@
 // UTF-8, whatever the console's code page.
 //
 // The C stream: a call behaves like printf on the stream it prints to. It
-// hands its whole text, escape sequences included, to the stream in one
-// fwrite, so the stream's lock keeps it whole against other threads (and a
+// hands its text, escape sequences included, to the stream under the
+// stream's lock (flockfile), so it stays whole against other threads (and a
 // thread that holds flockfile() on the stream can call it), and the
 // stream's buffering decides when the text reaches the system: a redirected
-// stdout when its buffer fills, stderr at once. A program that wants each
-// line out at once sets its stream's buffering (setvbuf), as for printf.
+// stdout when its buffer fills, stderr at once. The text goes in one fwrite
+// (or one vfprintf), except that a piece of 1 kB or more (a long %s, a long
+// text between two codes) goes to a buffered stream straight from where it
+// lies; stderr always gets one. A program that wants each line out at once
+// sets its stream's buffering (setvbuf), as for printf.
 // One exception: a call that set colors on a terminal flushes its stream
 // before it returns, so the terminal is back in its own colors whatever is
 // written next, to another stream or after the process ends. Order with
@@ -45,10 +48,11 @@
 //
 // Threads: two calls to the same stream never mix. A call to stdout and one
 // to stderr on the same terminal each stay whole while each is one write of
-// its stream: stderr, which is unbuffered, always; stdout, for a text that
-// fits its buffer (BUFSIZ, or the terminal's block size). A longer text is
-// written in pieces, and the other stream's text can land between them, in
-// the colors of the piece before.
+// its stream: stderr, which is unbuffered and gets one fwrite, always;
+// stdout, for a text that fits its buffer (the terminal's block size). A
+// longer text is written in pieces, and the other stream's text can land
+// between them, in the colors of the piece before. A stream that the
+// program made unbuffered (setvbuf) gets a long piece as a write of its own.
 //
 // Terminals: whether stdout and stderr are terminals is asked once per stream
 // (POSIX), at the first call that writes to it. After redirecting either one
@@ -56,8 +60,8 @@
 // every call.
 //
 // Errors: nothing throws. last_error() tells whether the calling thread's
-// last call failed, and why: a conversion that the C library refused
-// (EILSEQ, EOVERFLOW: nothing is printed), memory that ran out (ENOMEM), or
+// last call failed, and why: a conversion that could not be done (EINVAL,
+// EILSEQ, EOVERFLOW: see each function), memory that ran out (ENOMEM), or
 // a write that failed during the call. As with printf, a buffered stream
 // writes later, so its failure is reported by the call, fflush or fclose
 // during which the buffer is written, and ferror() tells it afterwards.
@@ -95,7 +99,9 @@ namespace kolrix {
 // A bracket pair of the format that holds a conversion ("[%d/%d]", "[%s]")
 // is never a code. "%%" is a percent sign.
 //
-// %n and positional arguments ("%1$d") cannot be done soundly: such a call
+// Only the C standard's conversions are taken, and not all: %n and
+// positional arguments ("%1$d") cannot be done soundly, and the C library's
+// own extensions (%m, %C, %S, %Lu) differ between libraries. Such a call
 // prints nothing, and last_error() says EINVAL. Where the C library refuses
 // a conversion (EILSEQ, EOVERFLOW), the text before it may be out, as with
 // printf, and the colors are put back.
@@ -107,7 +113,9 @@ void fprint(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PR
 
 // Formats in the printf manner, then prints to standard output. Codes are
 // read in the formatted text, so they may come from the format or from the
-// arguments alike. A conversion that the C library refuses prints nothing.
+// arguments alike. Every conversion of the C library is taken, as printf
+// takes it. Where the C library refuses a wide character or string that the
+// locale cannot encode (EILSEQ), the call prints nothing.
 void print_colored(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a

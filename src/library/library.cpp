@@ -73,7 +73,6 @@ int print_on(Console& console, const Format& call) {
 // (or nothing), and the C library formats the rest with the caller's
 // arguments straight into the stream, in one pass, as printf would.
 void print_rewritten(std::FILE* stream, const ReadyFormat& ready, std::va_list* arguments) {
-    errno = 0;
     bool printed = std::vfprintf(stream, ready.rewritten, *arguments) >= 0;
     const int error = errno;
     if (ready.colored) {
@@ -92,15 +91,16 @@ void print_rewritten(std::FILE* stream, const ReadyFormat& ready, std::va_list* 
 
 // Drives a console that the call's text reaches as it comes, with the codes
 // read across its pieces: the text, each piece of the format and what each
-// conversion produces. Returns 0, or why the call stopped: the text before a
-// refused conversion is out, as with printf.
-int stream_on(Console& console, const Text& call) {
+// conversion produces. Returns 0, or why the call printed nothing.
+int stream_on(Console& console, const Text& call, const FormatPlan*) {
     detail::write_colored(console, call.text);
     return 0;
 }
-int stream_on(Console& console, const ColoredFormat& call) {
-    if (check_format(call.format) != 0) {
-        // What only the C library can do in one go (positional arguments).
+int stream_on(Console& console, const ColoredFormat& call, const FormatPlan* plan) {
+    if (!plan->valid || plan->may_refuse) {
+        // Formatted whole before anything is printed, so that a refused
+        // conversion prints nothing; and what only the C library can do in
+        // one go (positional arguments).
         return vprint_colored(console, call.format, *call.arguments);
     }
     CodeScanner scanner(console);
@@ -109,13 +109,11 @@ int stream_on(Console& console, const ColoredFormat& call) {
     return refused;
 }
 
-// Prints the call through the C stream with the terminal emulation: escape
-// sequences when `terminal`, else the plain text.
 // Prints the text as it comes, its codes read across its pieces.
 template <typename Call>
-void stream_through(std::FILE* stream, bool terminal, const Call& call) {
-    StreamConsole console(stream, terminal);
-    const int refused = stream_on(console, call);
+void stream_through(std::FILE* stream, bool terminal, const Call& call, const FormatPlan* plan = nullptr) {
+    StreamConsole console(stream, terminal, stream != stderr);
+    const int refused = stream_on(console, call, plan);
     const int failed = console.finish();
     if (refused != 0) {
         set_outcome(Failure::c_library, refused);
@@ -136,7 +134,7 @@ void print_through_stream(std::FILE* stream, bool terminal, const Format& call) 
     AnsiConsole scratch(terminal);
     const ReadyFormat ready = ready_format(call.format, terminal, scratch);
     if (!ready.plan.valid) {
-        set_outcome(Failure::c_library, EINVAL);
+        set_outcome(Failure::c_library, ready.out_of_memory ? ENOMEM : EINVAL);
         return;
     }
     print_rewritten(stream, ready, call.arguments);
@@ -151,7 +149,7 @@ void print_through_stream(std::FILE* stream, bool terminal, const ColoredFormat&
         print_rewritten(stream, ready, call.arguments);
         return;
     }
-    stream_through(stream, terminal, call);
+    stream_through(stream, terminal, call, &ready.plan);
 }
 
 #if !defined(_WIN32)
@@ -170,12 +168,15 @@ bool remembered_terminal(StandardStream stream) {
 
 template <typename Call>
 void print_to(std::FILE* stream, const Call& call) {
+    // The caller's errno, for %m, whatever asking about a terminal leaves.
+    const int caller_errno = errno;
     bool terminal = false;
     if (stream == stdout) {
         terminal = remembered_terminal(StandardStream::output);
     } else if (stream == stderr) {
         terminal = remembered_terminal(StandardStream::error);
     }
+    errno = caller_errno;
     print_through_stream(stream, terminal, call);
 }
 #else
@@ -198,7 +199,9 @@ void print_to(std::FILE* stream, const Call& call) {
     }
     // What the caller printed to the stream before comes out first. The
     // stream's lock is taken and let go here, before the console's.
+    const int caller_errno = errno;
     std::fflush(stream);
+    errno = caller_errno;
     const ConsoleCallLock lock;
     StandardConsole console(which, false);
     const int refused = print_on(console, call);

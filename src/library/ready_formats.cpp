@@ -50,6 +50,7 @@ ReadyFormat ready_format(const char* format, bool terminal, AnsiConsole& scratch
     rewrite(format, scratch);
     if (scratch.out_of_memory()) {
         ready.plan.valid = false;
+        ready.out_of_memory = true;
         return ready;
     }
     ready.rewritten = scratch.output().data();

@@ -15,6 +15,8 @@ struct ReadyFormat {
     const char* rewritten = nullptr;
     // Whether `rewritten` holds escape sequences.
     bool colored = false;
+    // Memory ran out while the format was rewritten: plan.valid is false.
+    bool out_of_memory = false;
 };
 
 // `format` made ready for a terminal or for plain output. A program prints

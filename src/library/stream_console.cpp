@@ -6,10 +6,11 @@ namespace kolrix::detail {
 namespace {
 
 #if defined(_WIN32)
-// msvcrt's unbuffered streams write each fwrite at once: the call is one.
-constexpr bool write_as_it_comes = false;
+// msvcrt gives stdout no buffer of its own between printf calls: each fwrite
+// is written at once, so the call is gathered into one.
+constexpr bool can_write_as_it_comes = false;
 #else
-constexpr bool write_as_it_comes = true;
+constexpr bool can_write_as_it_comes = true;
 #endif
 
 // A piece this long goes to the stream from where it lies; shorter ones are
@@ -19,7 +20,8 @@ constexpr std::size_t gathered_limit = 8 * 1024;
 
 }  // namespace
 
-StreamConsole::StreamConsole(std::FILE* stream, bool terminal) : AnsiConsole(terminal), stream_(stream) {
+StreamConsole::StreamConsole(std::FILE* stream, bool terminal, bool as_it_comes)
+    : AnsiConsole(terminal), stream_(stream), as_it_comes_(can_write_as_it_comes && as_it_comes) {
 #if !defined(_WIN32)
     flockfile(stream_);
 #endif
@@ -47,13 +49,19 @@ void StreamConsole::send_gathered() {
 }
 
 bool StreamConsole::write(const char* bytes, std::size_t size) {
-    if (write_as_it_comes && size >= direct_piece) {
+    if (as_it_comes_ && size >= direct_piece) {
         send_gathered();
-        send(bytes, size);
+        // A line end at the very end stays behind, gathered, so that the
+        // final restore can still go before it.
+        const bool line_end = bytes[size - 1] == '\n';
+        send(bytes, line_end ? size - 1 : size);
+        if (line_end) {
+            AnsiConsole::write("\n", 1);
+        }
         return error_ == 0;
     }
     AnsiConsole::write(bytes, size);
-    if (write_as_it_comes && output_.size() >= gathered_limit) {
+    if (as_it_comes_ && output_.size() >= gathered_limit) {
         send_gathered();
     }
     return error_ == 0;

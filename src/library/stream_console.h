@@ -8,16 +8,18 @@
 
 namespace kolrix::detail {
 
-// Escape sequences (when `terminal`) or the plain text, handed to the stream
-// as they come: short pieces gathered first, so that a call of short pieces
-// is one fwrite, and a long piece (a long %s, a long text between two codes)
-// straight from where it lies, never copied. While it lives it holds the
-// stream's lock (flockfile), so the call's text stays whole against other
-// threads as one fwrite would. On Windows it gathers the whole call and
-// hands it over in one fwrite at the end.
+// Escape sequences (when `terminal`) or the plain text, handed to the stream.
+// While it lives it holds the stream's lock (flockfile), so the call's text
+// stays whole against other threads as one fwrite would. `as_it_comes`:
+// short pieces are gathered, so that a call of short pieces is one fwrite,
+// and a long piece (a long %s, a long text between two codes) goes straight
+// from where it lies, never copied; that suits a buffered stream, whose
+// buffer joins them again. Otherwise (stderr, which writes each fwrite at
+// once, and on Windows) the whole call is gathered and handed over in one
+// fwrite at the end.
 class StreamConsole final : public AnsiConsole {
 public:
-    StreamConsole(std::FILE* stream, bool terminal);
+    StreamConsole(std::FILE* stream, bool terminal, bool as_it_comes);
     ~StreamConsole();
     StreamConsole(const StreamConsole&) = delete;
     StreamConsole& operator=(const StreamConsole&) = delete;
@@ -36,6 +38,7 @@ private:
     void send(const char* bytes, std::size_t size);
 
     std::FILE* stream_;
+    bool as_it_comes_;
     int error_ = 0;
 };
 

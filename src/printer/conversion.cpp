@@ -312,6 +312,7 @@ int write_conversion(Console& console, const Conversion& conversion, std::va_lis
             return 0;
         }
         return write_formatted(console, spec, va_arg(*arguments, int));
+    case ArgumentKind::bounded_string:
     case ArgumentKind::string:
         if (plain) {
             const char* const text = va_arg(*arguments, const char*);
@@ -374,7 +375,13 @@ std::size_t argument_kinds(const Conversion& conversion, ArgumentKind (&kinds)[3
         kind = conversion.length == Length::l ? ArgumentKind::wide_character : ArgumentKind::character;
         break;
     case 's':
-        kind = conversion.length == Length::l ? ArgumentKind::wide_string : ArgumentKind::string;
+        if (conversion.length == Length::l) {
+            kind = ArgumentKind::wide_string;
+        } else if (conversion.precision >= 0 || conversion.precision_argument) {
+            kind = ArgumentKind::bounded_string;
+        } else {
+            kind = ArgumentKind::string;
+        }
         break;
     case 'p':
         kind = ArgumentKind::pointer;
@@ -426,6 +433,9 @@ bool takes_no_bracket(ArgumentKind kind, std::va_list* arguments) {
     }
     case ArgumentKind::wide_character:
         va_arg(*arguments, WideCharacter);
+        return false;
+    case ArgumentKind::bounded_string:
+        va_arg(*arguments, const char*);
         return false;
     case ArgumentKind::wide_string:
         va_arg(*arguments, const wchar_t*);

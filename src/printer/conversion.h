@@ -82,6 +82,9 @@ enum class ArgumentKind : unsigned char {
     pointer,
     character,
     string,
+    // A string with a precision: printf reads no further than that, and it
+    // may end without a zero byte, so it is not looked at either.
+    bounded_string,
     wide_character,
     wide_string,
 };

@@ -43,10 +43,10 @@ int vprint_colored(Console& console, const char* format, std::va_list arguments)
     }
     // What only the C library can do in one go (positional arguments): on
     // the stack when short, else again into a buffer of the exact size.
+    // errno stays the caller's: glibc's %m prints it.
     char line[FormatBufferSize];
     std::va_list again;
     va_copy(again, arguments);
-    errno = 0;
     const int length = std::vsnprintf(line, sizeof line, format, arguments);
     if (length < 0) {
         va_end(again);

@@ -178,6 +178,12 @@ FormatPlan plan_format(const char* format) {
     }
     plan.valid = true;
     plan.kinds_known = count <= FormatPlan::most_arguments;
+    plan.may_refuse = !plan.kinds_known;
+    for (std::size_t i = 0; i < count && i < FormatPlan::most_arguments; ++i) {
+        if (plan.kinds[i] == ArgumentKind::wide_character || plan.kinds[i] == ArgumentKind::wide_string) {
+            plan.may_refuse = true;
+        }
+    }
     plan.argument_count = static_cast<unsigned char>(plan.kinds_known ? count : 0);
     return plan;
 }

@@ -54,6 +54,10 @@ struct FormatPlan {
     bool codes_whole = false;
     // Whether `kinds` lists every argument (at most most_arguments).
     bool kinds_known = false;
+    // Whether the C library may refuse a conversion for what an argument
+    // holds: a wide character or string that the locale cannot encode (or
+    // arguments too many to tell).
+    bool may_refuse = true;
     unsigned char argument_count = 0;
     ArgumentKind kinds[most_arguments] = {};
 };

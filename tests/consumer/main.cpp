@@ -24,7 +24,8 @@
 //                         kolrix::fprint_colored into C and std::fprintf
 //                         into D, with positional arguments too
 //   consumer pieces       print_colored with a code cut by a conversion
-//   consumer rejected     print with %n and with a positional argument
+//   consumer rejected     print with %n, a positional argument and %m
+//   consumer long-stderr  two long colored calls to stderr
 // POSIX only:
 //   consumer grouped N    one thread groups printf and kolrix under
 //                         flockfile(stdout) while another prints with kolrix
@@ -136,7 +137,7 @@ int refused() {
     std::setlocale(LC_ALL, "C");
     char probe[16];
     const bool printf_refuses = std::snprintf(probe, sizeof probe, "%ls", L"G\u00f6del") < 0;
-    kolrix::print_colored("[lred]%ls\n", L"G\u00f6del");
+    kolrix::print_colored("[lred]before %ls after\n", L"G\u00f6del");
     const std::error_code error = kolrix::last_error();
     const bool kolrix_refused = error == std::errc::illegal_byte_sequence;
     std::printf("%s\n", printf_refuses != kolrix_refused ? "not as printf"
@@ -199,14 +200,14 @@ int same(const char* kolrix_path, const char* printf_path, const char* colored_p
     const std::string long_text(5000, 'x');
     const wchar_t wide[] = L"wide";
     int failures = 0;
-#define KOLRIX_BOTH(...)                          \
-    do {                                          \
-        kolrix::fprint(ours, __VA_ARGS__);        \
-        failures += kolrix::last_error() ? 1 : 0; \
-        std::fprintf(theirs, __VA_ARGS__);        \
+#define KOLRIX_BOTH(...)                              \
+    do {                                              \
+        kolrix::fprint(ours, __VA_ARGS__);            \
+        failures += kolrix::last_error() ? 1 : 0;     \
+        std::fprintf(theirs, __VA_ARGS__);            \
         kolrix::fprint_colored(colored, __VA_ARGS__); \
-        failures += kolrix::last_error() ? 1 : 0; \
-        std::fprintf(colored_theirs, __VA_ARGS__); \
+        failures += kolrix::last_error() ? 1 : 0;     \
+        std::fprintf(colored_theirs, __VA_ARGS__);    \
     } while (false)
     KOLRIX_BOTH("%d %i %5d %-5d| %+d % d %05d %.3d %*d %-*d|\n", -42, 7, 42, 42, 42, 42, -42, 7, 6, 42, 6, 42);
     KOLRIX_BOTH("%u %o %#o %x %#x %X %#X %8.3x\n", 42u, 8u, 8u, 255u, 255u, 255u, 255u, 255u);
@@ -238,6 +239,12 @@ int same(const char* kolrix_path, const char* printf_path, const char* colored_p
     kolrix::fprint_colored(colored, "%2$s [x] %1$s\n", long_text.c_str(), "short");
     failures += kolrix::last_error() ? 1 : 0;
     std::fprintf(colored_theirs, "%2$s [x] %1$s\n", long_text.c_str(), "short");
+    // glibc's %m prints the caller's errno, whatever the call did before.
+    errno = ENOENT;
+    kolrix::fprint_colored(colored, "[lred]%m[-]\n");
+    failures += kolrix::last_error() ? 1 : 0;
+    errno = ENOENT;
+    std::fprintf(colored_theirs, "%m\n");
 #endif
     std::fclose(ours);
     std::fclose(theirs);
@@ -253,8 +260,19 @@ int rejected() {
     const bool n_refused = kolrix::last_error() == std::errc::invalid_argument && count == 0;
     kolrix::print("%1$s\n", "positional");
     const bool positional_refused = kolrix::last_error() == std::errc::invalid_argument;
-    std::printf("%%n %s, positional %s\n", n_refused ? "refused" : "taken", positional_refused ? "refused" : "taken");
+    kolrix::print("%m\n");
+    const bool extension_refused = kolrix::last_error() == std::errc::invalid_argument;
+    std::printf("%%n %s, positional %s, %%m %s\n", n_refused ? "refused" : "taken",
+                positional_refused ? "refused" : "taken", extension_refused ? "refused" : "taken");
     return 0;
+}
+
+// stderr writes each fwrite at once: a call, long pieces and all, is one.
+int long_stderr() {
+    const std::string long_text(2000, 'x');
+    kolrix::write_colored(stderr, "[lred]" + long_text + "[-]\n");
+    kolrix::fprint_colored(stderr, "[lred]%s[-] end\n", ("[b]" + long_text).c_str());
+    return kolrix::last_error() ? 1 : 0;
 }
 
 #if !defined(_WIN32)
@@ -390,6 +408,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "rejected") {
         return rejected();
+    }
+    if (mode == "long-stderr") {
+        return long_stderr();
     }
 #if !defined(_WIN32)
     if (mode == "grouped") {
