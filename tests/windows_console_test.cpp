@@ -166,10 +166,11 @@ int main(int argc, char** argv) {
         "Ctrl+C in the middle of a colored run puts the word back");
 
     // After a second change, Ctrl+C must still put back the word from before
-    // the first one, not the one between them.
+    // the first one, not the one between them. The light green is set again
+    // and again, each time a console call, so that the run stays long in it.
     std::wstring after_second = L"[lred]abc[lgreen]";
-    for (int i = 0; i < 4000; ++i) {
-        after_second += L"def ";
+    for (int i = 0; i < 3000; ++i) {
+        after_second += L"d[lgreen]";
     }
     const WORD second_change = 0x1A;  // light green on the flagged word's blue
     interrupt_runs(
