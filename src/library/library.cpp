@@ -3,9 +3,9 @@
 // (the stream handling, the remembered terminals, the console lock) costs it
 // anything.
 //
-// A call behaves like the C stream it prints to: its whole text, escape
-// sequences included, goes to the stream in one fwrite (or one vfprintf),
-// under the stream's own lock and into its own buffer, so grouping with
+// A call behaves like the C stream it prints to: its text, escape sequences
+// included, goes to the stream under the stream's own lock and into its own
+// buffer (see StreamConsole for when that is one fwrite), so grouping with
 // flockfile, fork, one lock per stream and the cost of a redirected run are
 // all the C library's. Only the Windows console is driven directly, through
 // its own calls.
@@ -55,12 +55,13 @@ struct Format {
     std::va_list* arguments;
 };
 
-#if defined(_WIN32)
-// Drives the Windows console with the call; 0, or why it printed nothing.
+// Drives `console` with the call; 0, or why it printed nothing.
 int print_on(Console& console, const Text& call) {
     detail::write_colored(console, call.text);
     return 0;
 }
+
+#if defined(_WIN32)
 int print_on(Console& console, const ColoredFormat& call) {
     return vprint_colored(console, call.format, *call.arguments);
 }
@@ -93,8 +94,7 @@ void print_rewritten(std::FILE* stream, const ReadyFormat& ready, std::va_list* 
 // read across its pieces: the text, each piece of the format and what each
 // conversion produces. Returns 0, or why the call printed nothing.
 int stream_on(Console& console, const Text& call, const FormatPlan*) {
-    detail::write_colored(console, call.text);
-    return 0;
+    return print_on(console, call);
 }
 int stream_on(Console& console, const ColoredFormat& call, const FormatPlan* plan) {
     if (!plan->valid || plan->may_refuse) {
