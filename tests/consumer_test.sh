@@ -184,6 +184,13 @@ check_posix_streams() {
         local stderr_writes
         stderr_writes=$(grep -c '^write(2,' "$work/writes.txt")
         [ "$stderr_writes" = 2 ] || fail "$way: two long calls to stderr make $stderr_writes writes, not one each"
+        # On a terminal, a colored call that fits stdout's buffer is one
+        # write too, its restore included, whether or not it ends a line.
+        (cd "$work" && script -qec "$(printf '%q ' strace -o term-writes.txt -e trace=write "$@" then-stderr)" \
+            /dev/null > /dev/null)
+        local stdout_writes
+        stdout_writes=$(grep -c '^write(1,' "$work/term-writes.txt")
+        [ "$stdout_writes" = 3 ] || fail "$way: three colored calls on a terminal make $stdout_writes writes, not 3"
     fi
 
     # The C stream's rule: a write cut by a signal without SA_RESTART fails
