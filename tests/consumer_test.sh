@@ -197,6 +197,9 @@ check_posix_streams() {
     # with EINTR and the call's text is lost, as it is for printf.
     (cd "$work" && timeout 60 "$@" interrupted 2> interrupted.txt | (sleep 2; cat > /dev/null))
     expect_file "$way: a write cut by a signal without SA_RESTART" interrupted.txt $'Interrupted system call\n'
+    (cd "$work" && timeout 60 "$@" nonblocking 2> nonblocking.txt | (sleep 1; cat > /dev/null))
+    expect_file "$way: a write into a full pipe left non-blocking" nonblocking.txt \
+        $'Resource temporarily unavailable\n'
 }
 
 # configure_consumer NAME OPTIONS...: configures and builds the consumer in

@@ -35,6 +35,7 @@
 //                         another thread keeps printing to stdout
 //   consumer interrupted  a write to a full pipe cut by a signal handler
 //                         installed without SA_RESTART
+//   consumer nonblocking  a write to a full pipe left non-blocking
 #include <kolrix/kolrix.h>
 
 #include <cerrno>
@@ -337,21 +338,26 @@ extern "C" void on_alarm(int) {}
 
 // stdout is a pipe that nobody reads yet: fill it, then print while an
 // alarm without SA_RESTART interrupts the blocked write.
-int interrupted() {
+// stdout is a pipe that nobody reads yet, filled full; then a call, with
+// the pipe left non-blocking (`nonblocking`) or cut by an alarm whose
+// handler was installed without SA_RESTART.
+int full_pipe(bool nonblocking) {
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
     fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
     char filler[4096];
     std::memset(filler, '.', sizeof filler);
     while (write(STDOUT_FILENO, filler, sizeof filler) > 0) {
     }
-    fcntl(STDOUT_FILENO, F_SETFL, flags);
-    struct sigaction wake {};
-    wake.sa_handler = on_alarm;
-    sigemptyset(&wake.sa_mask);
-    sigaction(SIGALRM, &wake, nullptr);
+    if (!nonblocking) {
+        fcntl(STDOUT_FILENO, F_SETFL, flags);
+        struct sigaction wake {};
+        wake.sa_handler = on_alarm;
+        sigemptyset(&wake.sa_mask);
+        sigaction(SIGALRM, &wake, nullptr);
+        alarm(1);
+    }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    alarm(1);
-    kolrix::print_colored("[lred]%s[-]\n", "interrupted");
+    kolrix::print_colored("[lred]%s[-]\n", "lost");
     std::fprintf(stderr, "%s\n", outcome().c_str());
     return 0;
 }
@@ -422,8 +428,8 @@ int main(int argc, char** argv) {
     if (mode == "fork") {
         return forks(number);
     }
-    if (mode == "interrupted") {
-        return interrupted();
+    if (mode == "interrupted" || mode == "nonblocking") {
+        return full_pipe(mode == "nonblocking");
     }
 #endif
     show();
