@@ -6,14 +6,18 @@
 //   library_calls WHAT COUNT
 //
 // WHAT: short-printf, short-kolrix and short-print (a status line with two
-// codes and three conversions, through print_colored and print),
-// short-cold (the same through five formats in turn), long-printf, long-kolrix (64 kB of plain text, with a
-// code at each end for kolrix).
+// codes and three conversions, through print_colored and print), short-cold
+// and short-cold-print (the same through five formats in turn, each read
+// anew); long-printf (64 kB of plain text), long-kolrix, long-plain and
+// long-end (through print_colored("%s\n"), with a code at each end, none,
+// and one only at the end), long-print (through print, the codes in the
+// format).
 #include <kolrix/kolrix.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -28,27 +32,54 @@ int main(int argc, char** argv) {
         text += "ok the quick brown fox jumps over the lazy dog, line of a log\n";
     }
     const std::string colored = "[lgreen]" + text + "[-]";
+    const std::string colored_end = text + "[-]";
+    // Five formats in turn, as a program prints many different messages.
+    static const char* const formats[] = {"[lgreen]ok[-] %d of %d %s\n", "[lgreen]ok[-] %d of %d %s \n",
+                                          "[lgreen]ok[-] %d of %d %s  \n", "[lgreen]ok[-] %d of %d %s   \n",
+                                          "[lgreen]ok[-] %d of %d %s    \n"};
+    // Looked up once, so that the loop costs the same for every WHAT.
+    static const char* const whats[] = {"short-printf", "short-kolrix", "short-print", "short-cold", "short-cold-print",
+                                        "long-printf",  "long-kolrix",  "long-plain",  "long-end",   "long-print"};
+    std::size_t which = 0;
+    while (which < std::size(whats) && what != whats[which]) {
+        ++which;
+    }
+    if (which == std::size(whats)) {
+        std::fputs("unknown WHAT\n", stderr);
+        return 2;
+    }
     for (int i = 0; i < count; ++i) {
-        if (what == "short-printf") {
+        switch (which) {
+        case 0:
             std::printf("ok %d of %d %s\n", i, count, "done");
-        } else if (what == "short-kolrix") {
+            break;
+        case 1:
             kolrix::print_colored("[lgreen]ok[-] %d of %d %s\n", i, count, "done");
-        } else if (what == "short-print") {
+            break;
+        case 2:
             kolrix::print("[lgreen]ok[-] %d of %d %s\n", i, count, "done");
-        } else if (what == "short-cold") {
-            // Five formats in turn: more than a thread keeps, so each call
-            // reads its format anew.
-            static const char* const formats[] = {"[lgreen]ok[-] %d of %d %s\n", "[lgreen]ok[-] %d of %d %s \n",
-                                                  "[lgreen]ok[-] %d of %d %s  \n", "[lgreen]ok[-] %d of %d %s   \n",
-                                                  "[lgreen]ok[-] %d of %d %s    \n"};
+            break;
+        case 3:
             kolrix::print_colored(formats[i % 5], i, count, "done");
-        } else if (what == "long-printf") {
+            break;
+        case 4:
+            kolrix::print(formats[i % 5], i, count, "done");
+            break;
+        case 5:
             std::printf("%s\n", text.c_str());
-        } else if (what == "long-kolrix") {
+            break;
+        case 6:
             kolrix::print_colored("%s\n", colored.c_str());
-        } else {
-            std::fputs("unknown WHAT\n", stderr);
-            return 2;
+            break;
+        case 7:
+            kolrix::print_colored("%s\n", text.c_str());
+            break;
+        case 8:
+            kolrix::print_colored("%s\n", colored_end.c_str());
+            break;
+        default:
+            kolrix::print("[lgreen]%s[-]\n", text.c_str());
+            break;
         }
     }
     return 0;

@@ -29,7 +29,8 @@ per_call() {
 }
 
 printf '%-22s %10s %10s %6s %14s %14s\n' case printf kolrix ratio "printf writes" "kolrix writes"
-for row in short:kolrix:20000 short:print:20000 short:cold:20000 long:kolrix:200; do
+for row in short:kolrix:20000 short:print:20000 short:cold:20000 short:cold-print:20000 \
+    long:kolrix:200 long:plain:200 long:end:200 long:print:200; do
     IFS=: read -r name way count <<<"$row"
     p=$(per_call "$name-printf" "$count")
     k=$(per_call "$name-$way" "$count")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/ansi_console.h"
+#include "format_calls.h"
 #include "printer/print_colored.h"
 
 namespace {
@@ -52,7 +53,7 @@ void formatted(benchmark::State& state) {
     const std::string text = text_of(static_cast<std::size_t>(state.range(0)), dense_unit);
     DiscardingTerminal console;
     for (auto _ : state) {
-        kolrix::detail::print_colored(console, "%s", text.c_str());
+        kolrix::detail::testing::print_colored(console, "%s", text.c_str());
         console.discard();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -1,11 +1,14 @@
 // Builds printf formats from arbitrary bytes, one conversion at a time with
-// the text around it, and arguments of the matching type, and checks what
-// must hold for every one of them:
+// the text around it, between a "%d" and a "%s" of their own, and arguments
+// of the matching type, and checks what must hold for every one of them:
 // - the plain output of vprint_format is vsnprintf's, byte for byte, and
 //   vprint_format fails where vsnprintf fails;
 // - on a terminal, the format's own codes color that same text, whatever
 //   brackets or codes the arguments and the conversions produce;
-// - the plain rewrite of a format without codes is the format itself.
+// - vprint_colored prints what write_colored prints for vsnprintf's text, on
+//   a terminal and plain, and nothing at all where vsnprintf fails.
+// The "%s" after the conversion is taken only after the library has stepped
+// past the conversion's own arguments, so a wrong step shows too.
 //
 // Every flag, width and precision (digits, '.', '*' with negative values),
 // length and conversion comes up, with any value of its type: integers of
@@ -22,7 +25,8 @@
 #include <type_traits>
 
 #include "console/ansi_console.h"
-#include "printer/print_format.h"
+#include "format/print_format.h"
+#include "printer/print_colored.h"
 
 namespace {
 
@@ -85,6 +89,13 @@ std::string vformatted(const char* format, std::va_list arguments, bool& failed)
     return text;
 }
 
+// What write_colored prints for `text` on a terminal, or plain.
+std::string colored_text(const std::string& text, bool terminal) {
+    kolrix::detail::AnsiConsole console(terminal);
+    kolrix::detail::write_colored(console, text);
+    return std::string(console.output());
+}
+
 void compare(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
@@ -99,6 +110,17 @@ void compare(const char* format, ...) {
     va_copy(copy, arguments);
     const int error = kolrix::detail::vprint_format(plain, format, copy);
     va_end(copy);
+    for (const bool terminal : {false, true}) {
+        kolrix::detail::AnsiConsole console(terminal);
+        va_copy(copy, arguments);
+        const int colored_error = kolrix::detail::vprint_colored(console, format, copy);
+        va_end(copy);
+        if (failed) {
+            check(colored_error != 0 && console.output().empty());
+        } else {
+            check(colored_error == 0 && console.output() == colored_text(expected, terminal));
+        }
+    }
     if (failed) {
         check(error != 0);
         va_end(arguments);
@@ -114,10 +136,6 @@ void compare(const char* format, ...) {
     check(kolrix::detail::vprint_format(terminal, colored.c_str(), copy) == 0);
     va_end(copy);
     check(terminal.output() == "\x1b[31m" + expected + "\x1b[39m");
-
-    kolrix::detail::AnsiConsole rewritten(false);
-    check(kolrix::detail::rewrite_format(rewritten, format) == 0);
-    check(rewritten.output() == format);
     va_end(arguments);
 }
 
@@ -128,16 +146,19 @@ struct Stars {
     int precision_value = 0;
 };
 
+// The conversion between a "%d" and a "%s" of their own.
 template <typename Value>
-void run(const std::string& format, const Stars& stars, Value value) {
+void run(const std::string& conversion, const Stars& stars, Value value) {
+    const std::string format = "%d" + conversion + "%s";
+    const char* const last = "[b]last";
     if (stars.width && stars.precision) {
-        compare(format.c_str(), stars.width_value, stars.precision_value, value);
+        compare(format.c_str(), 1, stars.width_value, stars.precision_value, value, last);
     } else if (stars.width) {
-        compare(format.c_str(), stars.width_value, value);
+        compare(format.c_str(), 1, stars.width_value, value, last);
     } else if (stars.precision) {
-        compare(format.c_str(), stars.precision_value, value);
+        compare(format.c_str(), 1, stars.precision_value, value, last);
     } else {
-        compare(format.c_str(), value);
+        compare(format.c_str(), 1, value, last);
     }
 }
 

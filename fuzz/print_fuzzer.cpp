@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/ansi_console.h"
+#include "format_calls.h"
 #include "printer/color_codes.h"
 #include "printer/print_colored.h"
 #include "recording_console.h"
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string line(text.substr(0, text.find('\0')));
     RecordingConsole formatted(saved);
-    kolrix::detail::print_colored(formatted, "%s", line.c_str());
+    kolrix::detail::testing::print_colored(formatted, "%s", line.c_str());
     RecordingConsole direct(saved);
     kolrix::detail::write_colored(direct, line);
     check(formatted.events == direct.events);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "console/ansi_console.h"
+#include "format/print_format.h"
+#include "format_calls.h"
 #include "library/stream_console.h"
 #include "printer/print_colored.h"
-#include "printer/print_format.h"
 
 namespace kolrix::detail {
 namespace {
@@ -44,37 +46,46 @@ TEST(StreamConsole, PutsTheRestoreBeforeTheLineEndAfterALongPiece) {
     }
 }
 
-bool codes_only(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const bool only = codes_only_in_format(plan_format(format), arguments);
-    va_end(arguments);
-    return only;
+TEST(FormatCheck, TellsWhatMustBeFormattedWhole) {
+    struct Case {
+        const char* format;
+        bool parsed;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"[lgreen]%s %d %c %.3s %Lf[-]\n", true, false},
+        {"%ls", true, true},
+        {"%-5lc", true, true},
+        {"%s %d %5ls", true, true},
+        {"%m", false, false},
+        {"%1$d", false, false},
+        {"%d %n", false, false},
+        {"%", false, false},
+        {"", true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.format);
+        const FormatCheck check = check_format(test.format);
+        EXPECT_EQ(check.parsed, test.parsed);
+        EXPECT_EQ(check.wide, test.wide);
+    }
 }
 
-TEST(FormatPlan, LooksAtStringArgumentsOnlyWhereItMay) {
-    // A string with a precision may end without a zero byte: printf reads no
-    // further than the precision, and neither may the check (under the
-    // address sanitizer, a read past these three bytes fails the test).
+TEST(FormatCheck, ReadsAStringNoFurtherThanItsPrecision) {
+    // printf reads no further than the precision, and neither may the
+    // library (under the address sanitizer, a read past these three bytes
+    // fails the test).
     const std::unique_ptr<char[]> unterminated(new char[3]{'a', 'b', 'c'});
-    EXPECT_FALSE(codes_only("[lgreen]%.3s[-]\n", unterminated.get()));
-    EXPECT_FALSE(codes_only("%.*s", 3, unterminated.get()));
-
-    EXPECT_TRUE(codes_only("[lgreen]%s %d %c[-]\n", "plain", 42, 'x'));
-    EXPECT_FALSE(codes_only("%s", "a [bracket"));
-    EXPECT_FALSE(codes_only("%c", '['));
-    EXPECT_FALSE(codes_only("%ls", L"wide"));
-    EXPECT_FALSE(codes_only("[%s]", "red"));      // a bracket pair holding a conversion
-    EXPECT_FALSE(codes_only("open [%s", "red"));  // a '[' left open at the end
-    EXPECT_TRUE(codes_only("%Lf %s", 1.5L, "after a long double"));
-}
-
-TEST(FormatPlan, TellsWhereTheCLibraryMayRefuse) {
-    EXPECT_TRUE(plan_format("%ls").may_refuse);
-    EXPECT_TRUE(plan_format("%lc").may_refuse);
-    EXPECT_FALSE(plan_format("%s %d %f").may_refuse);
-    EXPECT_FALSE(plan_format("%m").valid);
-    EXPECT_FALSE(plan_format("%1$d").valid);
+    for (const bool colored : {false, true}) {
+        AnsiConsole console(false);
+        const char* const format = "[lgreen]%.3s|%.*s[-]\n";
+        if (colored) {
+            EXPECT_EQ(testing::print_colored(console, format, unterminated.get(), 2, unterminated.get()), 0);
+        } else {
+            EXPECT_EQ(testing::print_format(console, format, unterminated.get(), 2, unterminated.get()), 0);
+        }
+        EXPECT_EQ(console.output(), "abc|ab\n");
+    }
 }
 
 }  // namespace

@@ -10,16 +10,22 @@
 #include <string>
 #include <type_traits>
 
+#include <kolrix/kolrix.h>
+
 #include "console/ansi_console.h"
+#include "format/conversion.h"
+#include "format/print_format.h"
+#include "format_calls.h"
 #include "printer/color_codes.h"
-#include "printer/conversion.h"
-#include "printer/print_format.h"
+#include "printer/print_colored.h"
 #include "recording_console.h"
 
 namespace kolrix::detail {
 namespace {
 
 using testing::Event;
+using testing::print_colored;
+using testing::print_format;
 using testing::RecordingConsole;
 
 std::string vformatted(const char* format, std::va_list arguments) {
@@ -37,10 +43,17 @@ std::string vformatted(const char* format, std::va_list arguments) {
     return text;
 }
 
-// Prints `format` on a detached terminal, whose output is the plain text,
-// and expects the bytes that vsnprintf gives. Also prints it after a code on
-// an attached terminal, and expects the same as the C library's pass over
-// the rewritten format.
+// What write_colored prints for `text` on a terminal, or plain.
+std::string colored_text(const std::string& text, bool terminal) {
+    AnsiConsole console(terminal);
+    write_colored(console, text);
+    return std::string(console.output());
+}
+
+// Prints `format` with print on a detached terminal, whose output is the
+// plain text, and expects the bytes that vsnprintf gives; the same after a
+// code on an attached terminal, in that code's color. print_colored must
+// print what write_colored prints for that text, on a terminal and plain.
 void expect_like_snprintf(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);
 void expect_like_snprintf(const char* format, ...) {
     SCOPED_TRACE(format);
@@ -63,11 +76,15 @@ void expect_like_snprintf(const char* format, ...) {
     va_copy(copy, arguments);
     EXPECT_EQ(vprint_format(terminal, colored.c_str(), copy), 0);
     va_end(copy);
-    AnsiConsole rewritten(true);
-    EXPECT_EQ(rewrite_format(rewritten, colored.c_str()), 0);
-    va_copy(copy, arguments);
-    EXPECT_EQ(terminal.output(), vformatted(std::string(rewritten.output()).c_str(), copy));
-    va_end(copy);
+    EXPECT_EQ(terminal.output(), "\x1b[91m" + expected + "\x1b[39m!");
+
+    for (const bool attached : {false, true}) {
+        AnsiConsole console(attached);
+        va_copy(copy, arguments);
+        EXPECT_EQ(vprint_colored(console, format, copy), 0);
+        va_end(copy);
+        EXPECT_EQ(console.output(), colored_text(expected, attached));
+    }
 
     va_end(arguments);
 }
@@ -189,15 +206,6 @@ TEST(PrintFormat, ParsesConversionsWhole) {
     }
 }
 
-// Not checked by the compiler, so that it lets the rejected formats through.
-int print_unchecked(Console& console, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const int error = vprint_format(console, format, arguments);
-    va_end(arguments);
-    return error;
-}
-
 TEST(PrintFormat, RejectsWhatCannotBeDoneSoundlyAndPrintsNothing) {
     const char* const formats[] = {
         "%n",
@@ -261,12 +269,10 @@ TEST(PrintFormat, RejectsWhatCannotBeDoneSoundlyAndPrintsNothing) {
         SCOPED_TRACE(format);
         int written = 0;
         RecordingConsole console;
-        EXPECT_EQ(print_unchecked(console, format, 1, "a", &written), EINVAL);
+        EXPECT_EQ(print_format(console, format, 1, "a", &written), EINVAL);
         EXPECT_TRUE(console.events.empty());
         EXPECT_EQ(written, 0);
-        EXPECT_EQ(check_format(format), EINVAL);
-        EXPECT_EQ(rewrite_format(console, format), EINVAL);
-        EXPECT_TRUE(console.events.empty());
+        EXPECT_FALSE(check_format(format).parsed);
     }
 }
 
@@ -314,7 +320,7 @@ TEST(PrintFormat, PrintsArgumentsAsTypedInTheFormatsColors) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.format);
         RecordingConsole console;
-        EXPECT_EQ(print_unchecked(console, test.format, test.argument, test.argument), 0);
+        EXPECT_EQ(print_format(console, test.format, test.argument, test.argument), 0);
         EXPECT_EQ(rendered(console), test.expected);
     }
     // What keeps a bracket pair holding a '%' from ever being a code.
@@ -327,6 +333,11 @@ TEST(PrintFormat, ColorsOnlyTheFormatsCodesOnATerminal) {
     AnsiConsole terminal(true);
     EXPECT_EQ(print_format(terminal, "[lred]%s[-] %s [b]%d/%d[%d]%c\n", "[red]", "[b][-][", 1, 3, 7, '['), 0);
     EXPECT_EQ(terminal.output(), "\x1b[91m[red]\x1b[39m [b][-][ \x1b[97m1/3[7][\n\x1b[39m");
+
+    // "[]" is silent, a code left open at the end still counts.
+    AnsiConsole open(true);
+    EXPECT_EQ(print_format(open, "[b][bluebg]%5.2Lf[nocode][]x[-]%c[lgreen", 2.5L, 'c'), 0);
+    EXPECT_EQ(open.output(), "\x1b[97m\x1b[44m 2.50[nocode]x\x1b[39;49mc\x1b[92m\x1b[39m");
 }
 
 TEST(PrintFormat, StopsAtAConversionTheLocaleCannotEncode) {
@@ -343,36 +354,16 @@ TEST(PrintFormat, StopsAtAConversionTheLocaleCannotEncode) {
     EXPECT_EQ(rendered(console), "<fore 0c>a[x]b<whole 07>");
 
     RecordingConsole character;
+    // Conversions next to each other are formatted at once: none is out.
     EXPECT_EQ(print_format(character, "[b]%d%lc.", 1, static_cast<std::wint_t>(0x416)), EILSEQ);
-    EXPECT_EQ(rendered(character), "<fore 0f>1<whole 07>");
+    EXPECT_EQ(rendered(character), "<fore 0f><whole 07>");
+
+    // print_colored formats such a format whole first, and prints nothing.
+    RecordingConsole colored;
+    EXPECT_EQ(print_colored(colored, "[lred]a%sb%lsc", "[x]", L"\u0416uk"), EILSEQ);
+    EXPECT_TRUE(colored.events.empty());
 
     EXPECT_EQ(print_format(character, "%ls", L"ascii is fine"), 0);
-}
-
-TEST(PrintFormat, RewritesTheCodesAndKeepsTheConversions) {
-    struct Case {
-        const char* format;
-        const char* attached;
-        const char* detached;
-    };
-    const Case cases[] = {
-        {"[lred]error:[-] %s not found\n", "\x1b[91merror:\x1b[39m %s not found\n", "error: %s not found\n"},
-        {"[%d/%d] [%s] [%%] 100%% [x%-*.*ls]", "[%d/%d] [%s] [%%] 100%% [x%-*.*ls]",
-         "[%d/%d] [%s] [%%] 100%% [x%-*.*ls]"},
-        {"[b][bluebg]%5.2Lf[nocode][]x[-]%c[lgreen", "\x1b[97m\x1b[44m%5.2Lf[nocode]x\x1b[39;49m%c\x1b[92m\x1b[39m",
-         "%5.2Lf[nocode]x%c"},
-        {"[red%d][%%red]", "[red%d][%%red]", "[red%d][%%red]"},
-        {"", "", ""},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.format);
-        AnsiConsole attached(true);
-        EXPECT_EQ(rewrite_format(attached, test.format), 0);
-        EXPECT_EQ(attached.output(), test.attached);
-        AnsiConsole detached(false);
-        EXPECT_EQ(rewrite_format(detached, test.format), 0);
-        EXPECT_EQ(detached.output(), test.detached);
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "format_calls.h"
 #include "printer/color_codes.h"
 #include "printer/print_colored.h"
 #include "recording_console.h"
@@ -13,6 +14,7 @@ namespace {
 using testing::back;
 using testing::Event;
 using testing::fore;
+using testing::print_colored;
 using testing::RecordingConsole;
 using testing::text;
 using testing::whole;

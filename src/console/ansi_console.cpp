@@ -84,11 +84,6 @@ bool AnsiConsole::apply_attributes(Attributes word, Change change) {
     return true;
 }
 
-bool AnsiConsole::write(const char* bytes, std::size_t size) {
-    output_.append(bytes, size);
-    return true;
-}
-
 void AnsiConsole::restore_before_line_end() {
     const std::size_t size = output_.size();
     if (last_sequence_size_ == 0 || last_sequence_at_ == 0 || last_sequence_at_ + last_sequence_size_ != size) {

@@ -34,10 +34,14 @@ public:
 
     bool read_attributes(Attributes& word) override;
     bool apply_attributes(Attributes word, Change change) override;
-    bool write(const char* bytes, std::size_t size) override;
+    bool write(const char* bytes, std::size_t size) override {
+        output_.append(bytes, size);
+        return true;
+    }
 
     // Everything written so far, escape sequences included.
     std::string_view output() const { return output_.view(); }
+    char* output_data() { return output_.data(); }
     // Whether any escape sequence went into the output.
     bool colored() const { return colored_; }
     // Whether memory ran out, so that the output lacks some of what was written.

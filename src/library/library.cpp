@@ -3,25 +3,30 @@
 // (the stream handling, the remembered terminals, the console lock) costs it
 // anything.
 //
-// A call behaves like the C stream it prints to: its text, escape sequences
-// included, goes to the stream under the stream's own lock and into its own
-// buffer (see StreamConsole for when that is one fwrite), so grouping with
-// flockfile, fork, one lock per stream and the cost of a redirected run are
-// all the C library's. Only the Windows console is driven directly, through
-// its own calls.
+// Every call goes one way: it picks the console for its stream (a
+// StreamConsole, or on Windows the console itself) and prints on it with
+// write_colored, vprint_colored or vprint_format. Nothing outlives a call
+// but its outcome and whether stdout and stderr are terminals, so a call
+// made inside another (from a stream's write hook) finds nothing spoilt.
+//
+// errno: failure is judged by return values and errno read right after the
+// call that failed; the caller's errno is put back before formatting (for
+// %m), and after the call unless the call failed, as printf leaves it.
 #include <kolrix/kolrix.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "console/ansi_console.h"
 #include "console/standard_console.h"
-#include "library/ready_formats.h"
+#include "format/conversion.h"
+#include "format/print_format.h"
 #include "library/stream_console.h"
 #include "printer/print_colored.h"
-#include "printer/print_format.h"
 
 namespace kolrix {
 namespace {
@@ -37,9 +42,11 @@ enum class Failure : unsigned char {
 thread_local Failure last_failure = Failure::none;
 thread_local int last_error_number = 0;
 
-void set_outcome(Failure failure, int number) {
+// Ends a call: remembers its outcome, and leaves errno as printf would.
+void set_outcome(Failure failure, int number, int caller_errno) {
     last_failure = failure;
     last_error_number = number;
+    errno = failure == Failure::c_library ? number : caller_errno;
 }
 
 // What a call prints, in each of the three ways of the API.
@@ -55,101 +62,125 @@ struct Format {
     std::va_list* arguments;
 };
 
-// Drives `console` with the call; 0, or why it printed nothing.
+// Prints the call on `console`; 0, or why it failed.
 int print_on(Console& console, const Text& call) {
     detail::write_colored(console, call.text);
     return 0;
 }
-
-#if defined(_WIN32)
 int print_on(Console& console, const ColoredFormat& call) {
     return vprint_colored(console, call.format, *call.arguments);
 }
 int print_on(Console& console, const Format& call) {
     return vprint_format(console, call.format, *call.arguments);
 }
-#endif
 
-// A format whose codes are all its own: its codes become escape sequences
-// (or nothing), and the C library formats the rest with the caller's
-// arguments straight into the stream, in one pass, as printf would.
-void print_rewritten(std::FILE* stream, const ReadyFormat& ready, std::va_list* arguments) {
-    bool printed = std::vfprintf(stream, ready.rewritten, *arguments) >= 0;
-    const int error = errno;
-    if (ready.colored) {
+// Prints the call through the C stream, with escape sequences when
+// `terminal`, else the plain text, its codes read as it comes. Returns 0, or
+// why it failed.
+template <typename Call>
+int stream_through(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+    StreamConsole console(stream, terminal, stream != stderr);
+    errno = caller_errno;
+    const int refused = print_on(console, call);
+    const int failed = console.finish();
+    return refused != 0 ? refused : failed;
+}
+
+// The last argument of a ready format that ends with a plain "%s" or "%c"
+// (`type`), as the text it prints, when that ends with a line end; else an
+// empty text.
+std::string_view last_argument_line(const ReadyFormat& ready, char type, std::va_list arguments, char& character) {
+    std::va_list last;
+    va_copy(last, arguments);
+    for (std::size_t i = 0; i + 1 < ready.argument_count; ++i) {
+        skip_argument(ready.arguments[i], &last);
+    }
+    std::string_view line;
+    if (type == 'c') {
+        character = static_cast<char>(va_arg(last, int));
+        line = {&character, 1};
+    } else if (const char* const text = va_arg(last, const char*); text != nullptr) {
+        line = text;
+    }
+    va_end(last);
+    return !line.empty() && line.back() == '\n' ? line : std::string_view();
+}
+
+// Hands a ready format with the caller's arguments to the C library once,
+// straight into the stream, as printf does. Returns 0, or why it failed.
+int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, bool colored, std::va_list* arguments,
+                int caller_errno) {
+    const StreamLock lock(stream);
+    std::va_list copy;
+    va_copy(copy, *arguments);
+    char character = 0;
+    const std::size_t last = ready.last_conversion;
+    const std::string_view line =
+        last != 0 ? last_argument_line(ready, text[last + 1], *arguments, character) : std::string_view();
+    errno = caller_errno;
+    int error = 0;
+    if (!line.empty()) {
+        // The format ends with an argument that ends a line: the final
+        // restore goes before that line end, as before the format's own, so
+        // that a background does not spill into the next line. The C library
+        // prints what comes before the argument, and the argument is written
+        // here, then the escape sequences after it.
+        text[last] = '\0';
+        if (std::vfprintf(stream, text, copy) < 0) {
+            error = errno != 0 ? errno : EIO;
+        } else if (std::fwrite(line.data(), 1, line.size() - 1, stream) != line.size() - 1 ||
+                   std::fputs(text + last + 2, stream) == EOF || std::fputc('\n', stream) == EOF) {
+            error = errno != 0 ? errno : EIO;
+        }
+        text[last] = '%';
+    } else if (std::vfprintf(stream, text, copy) < 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    va_end(copy);
+    if (colored) {
         // A conversion refused halfway leaves the colors on: put them back.
-        if (!printed) {
+        if (error != 0) {
             std::fputs(AnsiConsole::restore_sequence, stream);
         }
-        printed = std::fflush(stream) == 0 && printed;
+        if (std::fflush(stream) != 0 && error == 0) {
+            error = errno != 0 ? errno : EIO;
+        }
     }
-    if (printed) {
-        set_outcome(Failure::none, 0);
-    } else {
-        set_outcome(Failure::c_library, error != 0 ? error : errno != 0 ? errno : EIO);
-    }
+    return error;
 }
 
-// Drives a console that the call's text reaches as it comes, with the codes
-// read across its pieces: the text, each piece of the format and what each
-// conversion produces. Returns 0, or why the call printed nothing.
-int stream_on(Console& console, const Text& call, const FormatPlan*) {
-    return print_on(console, call);
-}
-int stream_on(Console& console, const ColoredFormat& call, const FormatPlan* plan) {
-    if (!plan->valid || plan->may_refuse) {
-        // Formatted whole before anything is printed, so that a refused
-        // conversion prints nothing; and what only the C library can do in
-        // one go (positional arguments).
-        return vprint_colored(console, call.format, *call.arguments);
-    }
-    CodeScanner scanner(console);
-    const int refused = expand_format(scanner, call.format, *call.arguments);
-    scanner.finish();
-    return refused;
+int print_through_stream(std::FILE* stream, bool terminal, const Text& call, int caller_errno) {
+    return stream_through(stream, terminal, call, caller_errno);
 }
 
-// Prints the text as it comes, its codes read across its pieces.
+// A format whose codes are all its own is rewritten once and handed to the C
+// library; stderr, which must get each call in one write, and a format whose
+// arguments may print codes, are printed as they come instead.
 template <typename Call>
-void stream_through(std::FILE* stream, bool terminal, const Call& call, const FormatPlan* plan = nullptr) {
-    StreamConsole console(stream, terminal, stream != stderr);
-    const int refused = stream_on(console, call, plan);
-    const int failed = console.finish();
-    if (refused != 0) {
-        set_outcome(Failure::c_library, refused);
-    } else if (failed != 0) {
-        set_outcome(Failure::c_library, failed);
-    } else {
-        set_outcome(Failure::none, 0);
+int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+    if (call.format == nullptr || stream == stderr) {
+        return stream_through(stream, terminal, call, caller_errno);
     }
+    AnsiConsole rewritten(terminal);
+    const ReadyFormat ready = rewrite_format(call.format, rewritten);
+    if (rewritten.out_of_memory()) {
+        return ENOMEM;
+    }
+    constexpr bool codes_in_arguments = std::is_same_v<Call, ColoredFormat>;
+    if (!ready.parsed) {
+        return codes_in_arguments ? stream_through(stream, terminal, call, caller_errno) : EINVAL;
+    }
+    if (codes_in_arguments && !arguments_print_no_bracket(ready, *call.arguments)) {
+        return stream_through(stream, terminal, call, caller_errno);
+    }
+    return print_ready(stream, ready, rewritten.output_data(), rewritten.colored(), call.arguments, caller_errno);
 }
 
-// Prints the call through the C stream with the terminal emulation: escape
-// sequences when `terminal`, else the plain text.
-void print_through_stream(std::FILE* stream, bool terminal, const Text& call) {
-    stream_through(stream, terminal, call);
-}
-
-void print_through_stream(std::FILE* stream, bool terminal, const Format& call) {
-    AnsiConsole scratch(terminal);
-    const ReadyFormat ready = ready_format(call.format, terminal, scratch);
-    if (!ready.plan.valid) {
-        set_outcome(Failure::c_library, ready.out_of_memory ? ENOMEM : EINVAL);
-        return;
-    }
-    print_rewritten(stream, ready, call.arguments);
-}
-
-void print_through_stream(std::FILE* stream, bool terminal, const ColoredFormat& call) {
-    AnsiConsole scratch(terminal);
-    const ReadyFormat ready = ready_format(call.format, terminal, scratch);
-    if (codes_only_in_format(ready.plan, *call.arguments)) {
-        // No argument can add a code or complete one of the format's:
-        // print_colored prints what print does.
-        print_rewritten(stream, ready, call.arguments);
-        return;
-    }
-    stream_through(stream, terminal, call, &ready.plan);
+// Prints the call through the C stream and remembers its outcome.
+template <typename Call>
+void print_to_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+    const int error = print_through_stream(stream, terminal, call, caller_errno);
+    set_outcome(error != 0 ? Failure::c_library : Failure::none, error, caller_errno);
 }
 
 #if !defined(_WIN32)
@@ -168,7 +199,6 @@ bool remembered_terminal(StandardStream stream) {
 
 template <typename Call>
 void print_to(std::FILE* stream, const Call& call) {
-    // The caller's errno, for %m, whatever asking about a terminal leaves.
     const int caller_errno = errno;
     bool terminal = false;
     if (stream == stdout) {
@@ -176,17 +206,17 @@ void print_to(std::FILE* stream, const Call& call) {
     } else if (stream == stderr) {
         terminal = remembered_terminal(StandardStream::error);
     }
-    errno = caller_errno;
-    print_through_stream(stream, terminal, call);
+    print_to_stream(stream, terminal, call, caller_errno);
 }
 #else
 template <typename Call>
 void print_to(std::FILE* stream, const Call& call) {
+    const int caller_errno = errno;
     StandardStream which = StandardStream::output;
     if (stream == stderr) {
         which = StandardStream::error;
     } else if (stream != stdout) {
-        print_through_stream(stream, false, call);
+        print_to_stream(stream, false, call, caller_errno);
         return;
     }
     if (!is_terminal(which)) {
@@ -194,23 +224,23 @@ void print_to(std::FILE* stream, const Call& call) {
         // text mode ends lines with CR LF exactly as it does for printf; so
         // does the terminal of Git Bash, MSYS2 or Cygwin, with escape
         // sequences, which those terminals show the same way.
-        print_through_stream(stream, is_msys_terminal(which), call);
+        print_to_stream(stream, is_msys_terminal(which), call, caller_errno);
         return;
     }
     // What the caller printed to the stream before comes out first. The
-    // stream's lock is taken and let go here, before the console's.
-    const int caller_errno = errno;
+    // stream's lock is taken and let go here, before the console's: see
+    // ConsoleCallLock.
     std::fflush(stream);
-    errno = caller_errno;
     const ConsoleCallLock lock;
     StandardConsole console(which, false);
+    errno = caller_errno;
     const int refused = print_on(console, call);
     if (refused != 0) {
-        set_outcome(Failure::c_library, refused);
+        set_outcome(Failure::c_library, refused, caller_errno);
     } else if (console.flush()) {
-        set_outcome(Failure::none, 0);
+        set_outcome(Failure::none, 0, caller_errno);
     } else {
-        set_outcome(Failure::system, static_cast<int>(console.os_error()));
+        set_outcome(Failure::system, static_cast<int>(console.os_error()), caller_errno);
     }
 }
 #endif

@@ -21,23 +21,12 @@ constexpr std::size_t gathered_limit = 8 * 1024;
 }  // namespace
 
 StreamConsole::StreamConsole(std::FILE* stream, bool terminal, bool as_it_comes)
-    : AnsiConsole(terminal), stream_(stream), as_it_comes_(can_write_as_it_comes && as_it_comes) {
-#if !defined(_WIN32)
-    flockfile(stream_);
-#endif
-}
-
-StreamConsole::~StreamConsole() {
-#if !defined(_WIN32)
-    funlockfile(stream_);
-#endif
-}
+    : AnsiConsole(terminal), stream_(stream), lock_(stream), as_it_comes_(can_write_as_it_comes && as_it_comes) {}
 
 void StreamConsole::send(const char* bytes, std::size_t size) {
     if (error_ != 0 || size == 0) {
         return;
     }
-    errno = 0;
     if (std::fwrite(bytes, 1, size, stream_) != size) {
         error_ = errno != 0 ? errno : EIO;
     }
@@ -74,7 +63,6 @@ int StreamConsole::finish() {
     restore_before_line_end();
     send_gathered();
     if (colored() && error_ == 0) {
-        errno = 0;
         if (std::fflush(stream_) != 0) {
             error_ = errno != 0 ? errno : EIO;
         }

@@ -8,9 +8,31 @@
 
 namespace kolrix::detail {
 
+// Holds the stream's lock (flockfile) while it lives, so that what a call
+// hands the stream stays whole against other threads, as one printf would.
+// On Windows, where a call's text goes to a stream in one fwrite, it holds
+// nothing.
+class StreamLock {
+public:
+    explicit StreamLock(std::FILE* stream) : stream_(stream) {
+#if !defined(_WIN32)
+        flockfile(stream_);
+#endif
+    }
+    ~StreamLock() {
+#if !defined(_WIN32)
+        funlockfile(stream_);
+#endif
+    }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+
+private:
+    std::FILE* stream_;
+};
+
 // Escape sequences (when `terminal`) or the plain text, handed to the stream.
-// While it lives it holds the stream's lock (flockfile), so the call's text
-// stays whole against other threads as one fwrite would. `as_it_comes`:
+// While it lives it holds the stream's lock. `as_it_comes`:
 // short pieces are gathered, so that a call of short pieces is one fwrite,
 // and a long piece (a long %s, a long text between two codes) goes straight
 // from where it lies, never copied; that suits a buffered stream, whose
@@ -20,7 +42,6 @@ namespace kolrix::detail {
 class StreamConsole final : public AnsiConsole {
 public:
     StreamConsole(std::FILE* stream, bool terminal, bool as_it_comes);
-    ~StreamConsole();
     StreamConsole(const StreamConsole&) = delete;
     StreamConsole& operator=(const StreamConsole&) = delete;
 
@@ -38,6 +59,7 @@ private:
     void send(const char* bytes, std::size_t size);
 
     std::FILE* stream_;
+    StreamLock lock_;
     bool as_it_comes_;
     int error_ = 0;
 };

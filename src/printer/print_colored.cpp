@@ -1,75 +1,10 @@
 #include "printer/print_colored.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "console/ansi_console.h"
 #include "printer/color_codes.h"
-#include "printer/print_format.h"
 
 namespace kolrix::detail {
-namespace {
-
-// Formatted text up to this size stays on the stack.
-constexpr std::size_t FormatBufferSize = 1024;
-
-}  // namespace
-
-int print_colored(Console& console, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const int refused = vprint_colored(console, format, arguments);
-    va_end(arguments);
-    return refused;
-}
-
-int vprint_colored(Console& console, const char* format, std::va_list arguments) {
-    if (check_format(format) == 0) {
-        // One pass: each conversion formatted alone, a plain %s copied, the
-        // whole text collected before its codes are read.
-        AnsiConsole text(false);
-        const int refused = expand_format(text, format, arguments);
-        if (refused != 0) {
-            return refused;
-        }
-        if (text.out_of_memory()) {
-            return ENOMEM;
-        }
-        write_colored(console, text.output());
-        return 0;
-    }
-    // What only the C library can do in one go (positional arguments): on
-    // the stack when short, else again into a buffer of the exact size.
-    // errno stays the caller's: glibc's %m prints it.
-    char line[FormatBufferSize];
-    std::va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    if (length < 0) {
-        va_end(again);
-        return errno != 0 ? errno : EINVAL;
-    }
-    const auto size = static_cast<std::size_t>(length);
-    if (size < sizeof line) {
-        va_end(again);
-        write_colored(console, std::string_view(line, size));
-        return 0;
-    }
-    // malloc rather than new: running out of memory is reported, not thrown.
-    char* const text = static_cast<char*>(std::malloc(size + 1));
-    if (text == nullptr) {
-        va_end(again);
-        return ENOMEM;
-    }
-    std::vsnprintf(text, size + 1, format, again);
-    va_end(again);
-    write_colored(console, std::string_view(text, size));
-    std::free(text);
-    return 0;
-}
 
 void write_colored(Console& console, std::string_view text) {
     CodeScanner scanner(console);
@@ -158,22 +93,17 @@ const char* CodeScanner::go_on_with_code(const char* next, const char* end) {
     if (!echoing_code_ && code_size_ + more > longest_code) {
         // Too long to mean anything: echoed as it comes.
         echoing_code_ = true;
-        write_console(console_, "[", 1);
-        if (code_size_ != 0) {
-            write_console(console_, code_, code_size_);
-        }
+        echo_kept_code(false);
     }
     if (echoing_code_) {
         write_console(console_, next, static_cast<std::size_t>(upto - next));
     } else {
-        std::memcpy(code_ + code_size_, next, more);
+        std::memcpy(code_ + 1 + code_size_, next, more);
         code_size_ += more;
         if (close != nullptr) {
-            const std::string_view name(code_, code_size_);
+            const std::string_view name(code_ + 1, code_size_);
             if (!act_on(name) && !name.empty()) {
-                code_[code_size_] = ']';
-                write_console(console_, "[", 1);
-                write_console(console_, code_, code_size_ + 1);
+                echo_kept_code(true);
             }
         }
     }
@@ -183,16 +113,21 @@ const char* CodeScanner::go_on_with_code(const char* next, const char* end) {
     return upto;
 }
 
+void CodeScanner::echo_kept_code(bool close) {
+    std::size_t size = 1 + code_size_;
+    if (close) {
+        code_[size++] = ']';
+    }
+    write_console(console_, code_, size);
+}
+
 void CodeScanner::finish() {
     if (in_code_ && !echoing_code_) {
         // An unterminated code runs to the end of the text: it still counts
         // when it is a name, and is echoed as typed otherwise, with no ']'
         // it did not have.
-        if (!act_on(std::string_view(code_, code_size_))) {
-            write_console(console_, "[", 1);
-            if (code_size_ != 0) {
-                write_console(console_, code_, code_size_);
-            }
+        if (!act_on(std::string_view(code_ + 1, code_size_))) {
+            echo_kept_code(false);
         }
     }
     in_code_ = false;

@@ -1,30 +1,15 @@
 // The colored print routine.
 #pragma once
 
-#include <cstdarg>
 #include <string_view>
-
-#include <kolrix/kolrix.h>
 
 #include "console/console.h"
 #include "printer/color_codes.h"
 
-// The routine on a given console. The public functions of <kolrix/kolrix.h>
-// choose the console for a stream and come through here.
+// The routine on a given console. The program hands it its joined text; the
+// public functions of <kolrix/kolrix.h> choose the console for a stream and
+// come through here too, after formatting (format/print_format.h).
 namespace kolrix::detail {
-
-// Formats in the printf manner and writes the result with write_colored.
-// Codes are recognised in the formatted text, so they may come from the
-// format or from its arguments alike. Nothing of the text is cut. Returns 0,
-// or the error number when the C library refuses a conversion (EILSEQ,
-// EOVERFLOW) or memory runs out (ENOMEM); then nothing is written.
-//
-// The program itself does not come through here: it hands its joined text
-// straight to write_colored, which gives the same output without a
-// formatting pass. A change to how text and codes are printed belongs in
-// write_colored.
-int print_colored(Console& console, const char* format, ...) KOLRIX_CHECK_PRINTF(2, 3);
-int vprint_colored(Console& console, const char* format, std::va_list arguments);
 
 // Writes `text` to the console, turning each bracketed code into a color
 // change, and leaves the console with the attributes it had at the start.
@@ -59,9 +44,11 @@ public:
     // at the start.
     void finish();
 
-private:
-    // Acts on a recognised code; false, doing nothing, for any other.
+    // Acts on a code found by other means, as if it had been scanned;
+    // false, doing nothing, for one that is not recognised.
     bool act_on(std::string_view code);
+
+private:
     // Takes a piece's bytes into the code left open, up to its ']' or the
     // piece's end; returns where the piece goes on.
     const char* go_on_with_code(const char* next, const char* end);
@@ -70,12 +57,16 @@ private:
     Attributes saved_ = 0;
     bool have_saved_;
     bool blink_ = false;
-    // Inside a code that an earlier piece left open: its bytes so far, or,
-    // once it is longer than any code, just that it is being echoed.
+    // Echoes the code kept so far, its '[' first, and `close` after it.
+    void echo_kept_code(bool close);
+
+    // Inside a code that an earlier piece left open: its bytes so far, after
+    // the '[' (kept so that an echo is one write), or, once it is longer
+    // than any code, just that it is being echoed.
     bool in_code_ = false;
     bool echoing_code_ = false;
     std::size_t code_size_ = 0;
-    char code_[longest_code + 1];
+    char code_[1 + longest_code + 1] = {'['};
 };
 
 }  // namespace kolrix::detail

@@ -1,16 +1,14 @@
-// One printf conversion at a time: read from a format, then formatted alone
-// by the C library with its argument.
+// printf conversions as written in a format: where each one ends, whether it
+// can be done soundly, and what it takes from the arguments.
 //
-// Where colors are console calls between pieces of text, a format cannot go
-// to the C library in one pass: each conversion is taken out, given its
-// argument with the type printf would read, and formatted by snprintf, so its
-// result is exactly the C library's own.
+// The formatting itself is always the C library's: a run of the format is
+// handed to vsnprintf as it is written, with the caller's arguments. What is
+// read here lets the caller cut the format into such runs and step its own
+// argument list past each one.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
-
-#include "console/console.h"
 
 namespace kolrix::detail {
 
@@ -55,21 +53,7 @@ struct Conversion {
 // No conversion holds a '[', a ']' or a zero byte.
 bool parse_conversion(const char* percent, Conversion& conversion);
 
-// Takes the conversion's arguments from `*arguments`, '*' width and precision
-// first, each with the type printf reads for it, and writes to the console
-// what printf writes for that conversion, in one write (none when empty).
-// A negative width from '*' means the '-' flag, a negative precision from '*'
-// none at all.
-//
-// Returns 0, or the errno value of a failure, after which nothing was
-// written: what snprintf reports when it fails (EILSEQ for a wide character
-// that the locale cannot encode, EOVERFLOW for a result beyond INT_MAX), also
-// EOVERFLOW for a '*' width of INT_MIN, and ENOMEM.
-int write_conversion(Console& console, const Conversion& conversion, std::va_list* arguments);
-
-// What a conversion takes from the arguments, as far as telling whether it
-// can print a bracket goes: numbers and pointers never do, a char or a
-// string is looked at, a wide one counts as able to.
+// The type of an argument, as printf reads it with va_arg.
 enum class ArgumentKind : unsigned char {
     int_value,  // also a '*' width or precision, and everything promoted to int
     long_value,
@@ -82,9 +66,6 @@ enum class ArgumentKind : unsigned char {
     pointer,
     character,
     string,
-    // A string with a precision: printf reads no further than that, and it
-    // may end without a zero byte, so it is not looked at either.
-    bounded_string,
     wide_character,
     wide_string,
 };
@@ -93,8 +74,7 @@ enum class ArgumentKind : unsigned char {
 // `kinds`; returns how many (0 to 3).
 std::size_t argument_kinds(const Conversion& conversion, ArgumentKind (&kinds)[3]);
 
-// Takes one argument of that kind from `*arguments`, and tells whether what
-// printf writes for it surely holds no '[' and no ']'.
-bool takes_no_bracket(ArgumentKind kind, std::va_list* arguments);
+// Takes one argument of that kind from `*arguments`, as printf would.
+void skip_argument(ArgumentKind kind, std::va_list* arguments);
 
 }  // namespace kolrix::detail

@@ -1,0 +1,376 @@
+#include "format/print_format.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "console/byte_buffer.h"
+#include "format/conversion.h"
+#include "printer/print_colored.h"
+
+namespace kolrix::detail {
+namespace {
+
+// Formatted text up to this size stays on the stack.
+constexpr std::size_t FormatBufferSize = 1024;
+
+// Formats `spec` with a copy of `arguments` and hands the text to `take`: on
+// the stack when it fits, else in memory of its exact size. Returns 0, or
+// the errno value of the formatting that failed (a C library that gives no
+// errno: EOVERFLOW, the one failure that every one of them shares), or
+// ENOMEM.
+template <typename Take>
+int format_text(const char* spec, std::va_list* arguments, Take take) {
+    char line[FormatBufferSize];
+    std::va_list copy;
+    va_copy(copy, *arguments);
+    const int length = std::vsnprintf(line, sizeof line, spec, copy);
+    va_end(copy);
+    if (length < 0) {
+        return errno != 0 ? errno : EOVERFLOW;
+    }
+    const auto size = static_cast<std::size_t>(length);
+    if (size < sizeof line) {
+        take(line, size);
+        return 0;
+    }
+    // malloc rather than new: running out of memory is reported, not thrown.
+    char* const text = static_cast<char*>(std::malloc(size + 1));
+    if (text == nullptr) {
+        return ENOMEM;
+    }
+    va_copy(copy, *arguments);
+    std::vsnprintf(text, size + 1, spec, copy);
+    va_end(copy);
+    take(text, size);
+    std::free(text);
+    return 0;
+}
+
+bool is_plain_string(const Conversion& conversion) {
+    return conversion.type == 's' && conversion.length == Length::none && conversion.flags == 0 &&
+           conversion.width < 0 && !conversion.width_argument && conversion.precision < 0 &&
+           !conversion.precision_argument;
+}
+
+// Writes pieces of a checked, zero-terminated format to its target with their
+// conversions done, taking the caller's arguments in order: the text between
+// conversions as it is; each run of conversions (and the text between them)
+// by one vsnprintf, handed the run exactly as the format has it, '*' and
+// all, with the arguments from where the run begins; and a plain "%s" straight
+// from its argument, never copied, however long.
+//
+// Placed between the code scanner and the console (print), it sees only the
+// format's text between codes, and a bracket pair of the format that holds a
+// '%', which reaches it whole as an unrecognised code: no conversion holds a
+// bracket, so none is split between two writes. Placed before the scanner
+// (print_colored), it hands the scanner everything that is printed.
+//
+// After a failure it passes on neither text nor colors: the caller puts back
+// the word that was read first.
+class Formatter final : public Console {
+public:
+    Formatter(Console& target, std::va_list* arguments) : target_(target), arguments_(arguments) {}
+
+    bool read_attributes(Attributes& word) override {
+        const bool read = target_.read_attributes(word);
+        if (read && !have_saved_) {
+            saved_ = word;
+            have_saved_ = true;
+        }
+        return read;
+    }
+
+    bool apply_attributes(Attributes word, Change change) override {
+        return error_ == 0 && target_.apply_attributes(word, change);
+    }
+
+    bool write(const char* bytes, std::size_t size) override {
+        const char* const end = bytes + size;
+        // The text not yet written, and where its first conversion is.
+        const char* pending = bytes;
+        const char* run = nullptr;
+        const char* at = bytes;
+        while (error_ == 0) {
+            const auto* percent = static_cast<const char*>(std::memchr(at, '%', static_cast<std::size_t>(end - at)));
+            if (percent == nullptr) {
+                break;
+            }
+            Conversion conversion;
+            if (!parse_conversion(percent, conversion) || conversion.size > static_cast<std::size_t>(end - percent)) {
+                error_ = EINVAL;  // the format was checked: a piece cut inside a conversion
+                break;
+            }
+            at = percent + conversion.size;
+            // A null pointer is the C library's to print, as it prints it
+            // for printf: it goes with the run.
+            if (is_plain_string(conversion) && next_string() != nullptr) {
+                pending = write_run(pending, run, percent);
+                run = nullptr;
+                const char* const text = va_arg(*arguments_, const char*);
+                pass_on(text, std::strlen(text));
+                pending = at;
+                continue;
+            }
+            ArgumentKind kinds[3];
+            const std::size_t taken = argument_kinds(conversion, kinds);
+            if (kind_count_ + taken > max_kinds) {
+                pending = write_run(pending, run, percent);
+                run = nullptr;
+            }
+            if (run == nullptr) {
+                run = percent;
+            }
+            for (std::size_t i = 0; i < taken; ++i) {
+                kinds_[kind_count_++] = kinds[i];
+            }
+        }
+        if (error_ == 0) {
+            pending = write_run(pending, run, end);
+        }
+        return error_ == 0;
+    }
+
+    int error() const { return error_; }
+
+    // The console's word when it was first read, if it could be.
+    bool saved(Attributes& word) const {
+        word = saved_;
+        return have_saved_;
+    }
+
+private:
+    static constexpr std::size_t max_kinds = 16;
+
+    // Writes the text from `pending` to `end`, whose conversions start at
+    // `run` (none when null); returns `end`.
+    const char* write_run(const char* pending, const char* run, const char* end) {
+        if (run == nullptr) {
+            pass_on(pending, static_cast<std::size_t>(end - pending));
+            return end;
+        }
+        pass_on(pending, static_cast<std::size_t>(run - pending));
+        // The run as a text of its own for vsnprintf: where it ends the
+        // format, the format's own zero byte ends it.
+        ByteBuffer copy;
+        const char* spec = run;
+        if (*end != '\0') {
+            copy.append(run, static_cast<std::size_t>(end - run));
+            copy.append("", 1);
+            if (copy.failed()) {
+                error_ = ENOMEM;
+                return end;
+            }
+            spec = copy.data();
+        }
+        error_ = format_text(spec, arguments_, [this](const char* text, std::size_t size) { pass_on(text, size); });
+        for (std::size_t i = 0; i < kind_count_; ++i) {
+            skip_argument(kinds_[i], arguments_);
+        }
+        kind_count_ = 0;
+        return end;
+    }
+
+    // The string that a "%s" after the run so far takes.
+    const char* next_string() const {
+        std::va_list copy;
+        va_copy(copy, *arguments_);
+        for (std::size_t i = 0; i < kind_count_; ++i) {
+            skip_argument(kinds_[i], &copy);
+        }
+        const char* const text = va_arg(copy, const char*);
+        va_end(copy);
+        return text;
+    }
+
+    void pass_on(const char* bytes, std::size_t size) {
+        if (size != 0) {
+            write_console(target_, bytes, size);
+        }
+    }
+
+    Console& target_;
+    std::va_list* arguments_;
+    ArgumentKind kinds_[max_kinds] = {};
+    std::size_t kind_count_ = 0;
+    int error_ = 0;
+    bool have_saved_ = false;
+    Attributes saved_ = 0;
+};
+
+}  // namespace
+
+FormatCheck check_format(const char* format) {
+    FormatCheck check;
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at, '%')) {
+        Conversion conversion;
+        if (!parse_conversion(at, conversion)) {
+            check.parsed = false;
+            break;
+        }
+        if (conversion.length == Length::l && (conversion.type == 'c' || conversion.type == 's')) {
+            check.wide = true;
+        }
+        at += conversion.size;
+    }
+    return check;
+}
+
+int vprint_format(Console& console, const char* format, std::va_list arguments) {
+    if (format == nullptr || !check_format(format).parsed) {
+        return EINVAL;
+    }
+    // A copy of our own, whose address every platform's va_list allows
+    // taking (a parameter of array type has decayed to a pointer).
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    Formatter formatter(console, &remaining);
+    write_colored(formatter, format);
+    va_end(remaining);
+    const int error = formatter.error();
+    Attributes saved = 0;
+    if (error != 0 && formatter.saved(saved)) {
+        set_console_attributes(console, saved);
+    }
+    return error;
+}
+
+int vprint_colored(Console& console, const char* format, std::va_list arguments) {
+    if (format == nullptr) {
+        return EINVAL;
+    }
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    int error = 0;
+    const FormatCheck check = check_format(format);
+    if (!check.parsed || check.wide) {
+        error = format_text(format, &remaining, [&console](const char* text, std::size_t size) {
+            write_colored(console, {text, size});
+        });
+    } else {
+        CodeScanner scanner(console);
+        Formatter formatter(scanner, &remaining);
+        formatter.write(format, std::strlen(format));
+        scanner.finish();
+        error = formatter.error();
+    }
+    va_end(remaining);
+    return error;
+}
+
+namespace {
+
+// Whether `text` is short and holds no bracket.
+bool short_without_bracket(const char* text) {
+    constexpr std::size_t looked_at = 256;
+    const std::size_t size = strnlen(text, looked_at);
+    return size < looked_at && std::memchr(text, '[', size) == nullptr && std::memchr(text, ']', size) == nullptr;
+}
+
+}  // namespace
+
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out) {
+    ReadyFormat ready;
+    // The codes act on `out` as the code scanner would have them act.
+    CodeScanner codes(out);
+    // The format's text not yet written, and whether only codes stand after
+    // a last plain "%s" or "%c".
+    const char* text = format;
+    bool only_codes_after = false;
+    const char* at = format;
+    for (;;) {
+        const char* const plain = at;
+        while (*at != '\0' && *at != '%' && *at != '[') {
+            ++at;
+        }
+        if (at != plain) {
+            only_codes_after = false;
+        }
+        if (*at == '\0') {
+            break;
+        }
+        if (*at == '%') {
+            Conversion conversion;
+            if (!parse_conversion(at, conversion)) {
+                return ready;
+            }
+            ArgumentKind kinds[3];
+            const std::size_t taken = argument_kinds(conversion, kinds);
+            for (std::size_t i = 0; i < taken; ++i) {
+                if (ready.argument_count < ReadyFormat::most_arguments) {
+                    ready.arguments[ready.argument_count] = kinds[i];
+                }
+                ++ready.argument_count;
+            }
+            const bool plain = (conversion.type == 's' || conversion.type == 'c') && conversion.size == 2;
+            if (conversion.length == Length::l || (conversion.type == 's' && !plain)) {
+                ready.arguments_known = false;
+            }
+            only_codes_after = plain;
+            ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);
+            at += conversion.size;
+            continue;
+        }
+        // A code runs to the next ']' or the end; one that holds a '%' is
+        // printed as typed, its conversions done.
+        const char* end = at + 1;
+        while (*end != '\0' && *end != ']' && *end != '%') {
+            ++end;
+        }
+        if (*end == '%') {
+            ready.codes_whole = false;
+            only_codes_after = false;
+            ++at;
+            continue;
+        }
+        const char* const after = *end == ']' ? end + 1 : end;
+        const std::string_view name(at + 1, static_cast<std::size_t>(end - at - 1));
+        out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+        text = at;
+        if (codes.act_on(name) || (name.empty() && *end == ']')) {
+            text = after;
+        } else {
+            only_codes_after = false;
+        }
+        at = after;
+    }
+    out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+    codes.finish();
+    ready.parsed = true;
+    if (ready.argument_count > ReadyFormat::most_arguments) {
+        ready.arguments_known = false;
+    }
+    if (!only_codes_after || !out.colored()) {
+        ready.last_conversion = 0;
+    }
+    out.restore_before_line_end();
+    out.write("", 1);
+    return ready;
+}
+
+bool arguments_print_no_bracket(const ReadyFormat& ready, std::va_list arguments) {
+    if (!ready.parsed || !ready.codes_whole || !ready.arguments_known) {
+        return false;
+    }
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    bool none = true;
+    for (std::size_t i = 0; none && i < ready.argument_count; ++i) {
+        if (ready.arguments[i] == ArgumentKind::string) {
+            const char* const text = va_arg(remaining, const char*);
+            none = text == nullptr || short_without_bracket(text);
+        } else if (ready.arguments[i] == ArgumentKind::character) {
+            const int byte = static_cast<unsigned char>(va_arg(remaining, int));
+            none = byte != '[' && byte != ']';
+        } else {
+            skip_argument(ready.arguments[i], &remaining);
+        }
+    }
+    va_end(remaining);
+    return none;
+}
+
+}  // namespace kolrix::detail

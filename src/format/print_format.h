@@ -1,0 +1,87 @@
+// Printing in the printf manner on a console. The formatting is always the C
+// library's own; what is decided here is where the codes are read: in the
+// format alone (print) or in the formatted text (print_colored).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "console/ansi_console.h"
+#include "console/console.h"
+#include "format/conversion.h"
+
+namespace kolrix::detail {
+
+// What a format asks of the printing, found by reading its conversions once.
+struct FormatCheck {
+    // Every conversion is one that parse_conversion takes.
+    bool parsed = true;
+    // It has a wide character or string (%lc, %ls), which the C library
+    // refuses when the locale cannot encode what the argument holds.
+    bool wide = false;
+};
+
+FormatCheck check_format(const char* format);
+
+// print: prints `format` with its arguments on the console, the codes read
+// from the format alone, as write_colored reads them. What each conversion
+// produces goes out exactly as the C library formats it, brackets and all,
+// in the colors that the format has set at that point. A bracket pair of the
+// format that holds a '%' ("[%d/%d]", "[%s]", "[%%]") is never a code. The
+// console is left with the attributes it had at the start.
+//
+// Returns 0 when everything was printed. EINVAL for a null format, or one
+// that check_format does not find parsed: nothing reaches the console and no
+// argument is read. Else the errno value of the C library's formatting that
+// failed (EILSEQ, EOVERFLOW) or ENOMEM: the text before it has been written,
+// nothing after it, and the console's attributes are put back all the same.
+int vprint_format(Console& console, const char* format, std::va_list arguments);
+
+// print_colored: formats in the printf manner and writes the result with
+// write_colored, so codes may come from the format or from its arguments
+// alike. Every conversion of the C library is taken; nothing is cut.
+//
+// Returns 0, EINVAL for a null format, or the errno value of a formatting
+// that failed, or ENOMEM. A format that has a wide conversion, or one that
+// check_format does not find parsed (positional arguments, the C library's
+// own extensions), is formatted whole before anything is written, so that
+// then a failure prints nothing.
+int vprint_colored(Console& console, const char* format, std::va_list arguments);
+
+// A format made ready to hand to the C library in one pass, as
+// rewrite_format leaves it.
+struct ReadyFormat {
+    static constexpr std::size_t most_arguments = 16;
+
+    // Every conversion is one that parse_conversion takes.
+    bool parsed = false;
+    // Every bracket pair of the format (and a '[' left open at its end) is
+    // free of '%', so that reading codes in the formatted text finds the
+    // format's own codes and no others, as long as no argument prints a
+    // bracket.
+    bool codes_whole = true;
+    // The arguments, in order, when there are at most most_arguments and
+    // each can be looked at: no string with a precision (it may lack a zero
+    // byte), nothing wide.
+    bool arguments_known = true;
+    std::size_t argument_count = 0;
+    ArgumentKind arguments[most_arguments] = {};
+    // Where the format's last conversion starts in the rewritten text when
+    // the format ends with a plain "%s" or "%c", whose line end the final
+    // restore must go before; 0 (no conversion starts a colored text there)
+    // otherwise.
+    std::size_t last_conversion = 0;
+};
+
+// Writes `format` into `out` with its codes turned into escape sequences (or
+// left out, when `out` is detached), the final restore before a trailing
+// line end, and a zero byte: ready for the vprintf family. Reads the format
+// once.
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out);
+
+// Whether no argument of a ready format can print a '[' or a ']', looking at
+// a copy of the arguments: strings are looked at up to a length that a
+// short line has, and a longer one counts as able to.
+bool arguments_print_no_bracket(const ReadyFormat& ready, std::va_list arguments);
+
+}  // namespace kolrix::detail

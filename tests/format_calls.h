@@ -1,0 +1,30 @@
+// The formatting calls of the library on a given console, with the arguments
+// given as printf takes them.
+#pragma once
+
+#include <cstdarg>
+
+#include "format/print_format.h"
+
+namespace kolrix::detail::testing {
+
+// Codes read in the formatted text (print_colored).
+inline int print_colored(Console& console, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int error = vprint_colored(console, format, arguments);
+    va_end(arguments);
+    return error;
+}
+
+// Codes read in the format alone (print). Not checked by the compiler, so
+// that the formats it refuses can be tried too.
+inline int print_format(Console& console, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int error = vprint_format(console, format, arguments);
+    va_end(arguments);
+    return error;
+}
+
+}  // namespace kolrix::detail::testing
