@@ -27,14 +27,20 @@
 // stream's lock (flockfile), so it stays whole against other threads (and a
 // thread that holds flockfile() on the stream can call it), and the
 // stream's buffering decides when the text reaches the system: a redirected
-// stdout when its buffer fills, stderr at once. The text goes in one fwrite
-// (or one vfprintf), except that a piece of 1 kB or more (a long %s, a long
-// text between two codes) goes to a buffered stream straight from where it
-// lies; stderr always gets one. A program that wants each line out at once
-// sets its stream's buffering (setvbuf), as for printf.
+// stdout when its buffer fills, stderr at once. A call whose codes all stand
+// in its format is one vfprintf; any other goes in one fwrite, except that a
+// piece of 1 kB or more (a long %s, a long text between two codes) goes to a
+// buffered stream straight from where it lies. stderr always gets one
+// fwrite, so one write. A program that wants each line out at once sets its
+// stream's buffering (setvbuf), as for printf. A call may be made from inside
+// another (a stream's write hook that logs): nothing is kept between calls.
 // One exception: a call that set colors on a terminal flushes its stream
 // before it returns, so the terminal is back in its own colors whatever is
-// written next, to another stream or after the process ends. Order with
+// written next, to another stream or after the process ends. The final
+// restore goes before a line end that ends the text (the format's own, or
+// the argument's of a format that ends with a plain %s or %c), so that a
+// background does not fill the next line when the terminal scrolls; a line
+// end inside the text is written in the colors in force there. Order with
 // printf on the same stream is therefore kept; with std::cout it is kept
 // while sync_with_stdio is on (the default); otherwise flush std::cout
 // first. Where the C stream itself loses text, so does a call: an output
@@ -62,7 +68,9 @@
 // Errors: nothing throws. last_error() tells whether the calling thread's
 // last call failed, and why: a conversion that could not be done (EINVAL,
 // EILSEQ, EOVERFLOW: see each function), memory that ran out (ENOMEM), or
-// a write that failed during the call. As with printf, a buffered stream
+// a write that failed during the call. errno is left as printf leaves it:
+// the failure's value after a failed call, the caller's own after any other
+// (%m prints the caller's). As with printf, a buffered stream
 // writes later, so its failure is reported by the call, fflush or fclose
 // during which the buffer is written, and ferror() tells it afterwards.
 #pragma once
@@ -102,8 +110,9 @@ namespace kolrix {
 // Only the C standard's conversions are taken, and not all: %n and
 // positional arguments ("%1$d") cannot be done soundly, and the C library's
 // own extensions (%m, %C, %S, %Lu) differ between libraries. Such a call
-// prints nothing, and last_error() says EINVAL. Where the C library refuses
-// a conversion (EILSEQ, EOVERFLOW), the text before it may be out, as with
+// prints nothing, and last_error() says EINVAL, as for a null format. Where
+// the C library refuses a conversion (EILSEQ; EOVERFLOW, which glibc gives
+// for a '*' width of INT_MIN), the text before it may be out, as with
 // printf, and the colors are put back.
 void print(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
@@ -115,7 +124,8 @@ void fprint(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PR
 // read in the formatted text, so they may come from the format or from the
 // arguments alike. Every conversion of the C library is taken, as printf
 // takes it. Where the C library refuses a wide character or string that the
-// locale cannot encode (EILSEQ), the call prints nothing.
+// locale cannot encode (EILSEQ), the call prints nothing; so does a null
+// format (EINVAL).
 void print_colored(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a
