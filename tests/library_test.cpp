@@ -4,8 +4,19 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
+
+#include <kolrix/kolrix.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "console/ansi_console.h"
 #include "format/print_format.h"
@@ -87,6 +98,87 @@ TEST(FormatCheck, ReadsAStringNoFurtherThanItsPrecision) {
         EXPECT_EQ(console.output(), "abc|ab\n");
     }
 }
+
+#if !defined(_WIN32)
+// Runs `body` in a child process whose stdout goes to a file, and returns
+// what it printed there; the child's exit status is the body's result.
+template <typename Body>
+std::string in_child(Body body, int& status) {
+    std::FILE* output = std::tmpfile();
+    EXPECT_NE(output, nullptr);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fileno(output), STDOUT_FILENO);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
+        kolrix::recheck_streams();
+        const int result = body();
+        std::fflush(nullptr);
+        _exit(result);
+    }
+    waitpid(child, &status, 0);
+    std::string written(static_cast<std::size_t>(std::ftell(output)), '\0');
+    std::rewind(output);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), output), written.size());
+    std::fclose(output);
+    return written;
+}
+
+TEST(Library, KeepsOrderWithStdCout) {
+    int status = 0;
+    const std::string written = in_child(
+        [] {
+            std::cout << "first\n";
+            kolrix::print("[lred]second[-] %d\n", 2);
+            std::cout << "third\n";
+            kolrix::print_colored("[lgreen]%s\n", "fourth");
+            std::cout << "fifth" << std::endl;
+            return 0;
+        },
+        status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(written, "first\nsecond 2\nthird\nfourth\nfifth\n");
+}
+
+TEST(Library, ReportsMemoryThatRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves memory of its own, past any limit";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves memory of its own, past any limit";
+#endif
+#endif
+    // stderr gets a call gathered into one write: 64 MB cannot be gathered
+    // under a limit that leaves 16 MB.
+    int status = 0;
+    in_child(
+        [] {
+            const std::string text(64 << 20, 'x');
+            long pages = 0;
+            std::FILE* statm = std::fopen("/proc/self/statm", "r");
+            if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+                return 2;
+            }
+            std::fclose(statm);
+            const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16 << 20);
+            const rlimit memory = {limit, limit};
+            if (setrlimit(RLIMIT_AS, &memory) != 0) {
+                return 3;
+            }
+            kolrix::fprint(stderr, "[lred]%s[-]\n", text.c_str());
+            if (kolrix::last_error() != std::errc::not_enough_memory) {
+                return 4;
+            }
+            kolrix::fprint_colored(stderr, "%s", text.c_str());
+            return kolrix::last_error() == std::errc::not_enough_memory ? 0 : 5;
+        },
+        status);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace kolrix::detail
