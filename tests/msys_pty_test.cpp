@@ -269,6 +269,11 @@ const PtyForm pty_forms[] = {
     {"msys, to the master", L"msys-", L"-pty0-", L"to-master"},
     {"cygwin, to the master", L"cygwin-", L"-pty12-", L"to-master"},
     {"msys, from the master", L"msys-", L"-pty3-", L"from-master"},
+    // What Cygwin 3.2 and later give a native program.
+    {"msys, a native program's, to the master", L"msys-", L"-pty0-", L"to-master-nat"},
+    {"msys, a native program's, from the master", L"msys-", L"-pty5-", L"from-master-nat"},
+    {"cygwin, a native program's, to the master", L"cygwin-", L"-pty12-", L"to-master-nat"},
+    {"cygwin, a native program's, from the master", L"cygwin-", L"-pty2-", L"from-master-nat"},
 };
 
 TEST(MsysPty, GetsWhatALinuxTerminalGetsInOneWrite) {
@@ -310,6 +315,11 @@ const wchar_t* const plain_pipe_names[] = {
     L"msys-%ls-1234-pipe-nt-0x5",                 // the same, in newer versions
     L"cygwin-%ls-5678-pipe-nt-0x2",               // Cygwin's
     L"msys-%ls-pty0-to-master-x",                 // an extra suffix
+    L"msys-%ls-pty0-to-master-natx",              // a character after -nat
+    L"msys-%ls-pty0-to-master-nat-nat",           // -nat twice
+    L"msys-%ls-pty0-to-master-NAT",               // -nat in capitals
+    L"cygwin-%ls-pty0-from-master-na",            // -nat cut short
+    L"msys-%ls-pty0-TO-MASTER",                   // the direction in capitals
     L"msys-%ls-pty-to-master",                    // no pty number
     L"msys-%ls0-pty0-to-master",                  // 17 hex digits
     L"msys-%.15ls-pty0-to-master",                // 15 hex digits
@@ -434,9 +444,17 @@ TEST(MsysPty, TheLibraryColorsOnThePtyAlone) {
          L"cygwin-" + key() + L"-pty4-to-master", false, true, true},
         {"stdout on a pty, stderr on an anonymous pipe", L"msys-" + key() + L"-pty1-from-master", L"", false, true,
          false},
+        {"msys, a native program's: stdout and stderr on one pty", L"msys-" + key() + L"-pty0-to-master-nat", L"", true,
+         true, true},
+        {"cygwin, a native program's: stderr on a pty of its own", L"cygwin-" + key() + L"-pty4-to-master-nat",
+         L"cygwin-" + key() + L"-pty4-from-master-nat", false, true, true},
+        {"stdout on a native program's pty, stderr on an anonymous pipe", L"msys-" + key() + L"-pty1-to-master-nat",
+         L"", false, true, false},
         {"anonymous pipes", L"", L"", false, false, false},
         {"names that are no pty", plain_pipe_name(L"msys-%.15ls-pty0-to-master"),
          plain_pipe_name(L"msys-%ls-1234-pipe-nt-0x5"), false, false, false},
+        {"near misses of a native program's pty", plain_pipe_name(L"msys-%ls-pty0-to-master-natx"),
+         plain_pipe_name(L"cygwin-%ls-pty0-to-master-NAT"), false, false, false},
     };
     for (const ProbeRun& run : runs) {
         SCOPED_TRACE(run.what);
@@ -496,8 +514,19 @@ private:
     HANDLE error_;
 };
 
-// The question the library asks, on both ends of each pipe, for standard
-// output and standard error alike.
+// The question the library asks, on both ends of `pipe`, for standard output
+// and standard error alike; no pipe is a console.
+void expect_msys_terminal(const Pipe& pipe, bool terminal) {
+    for (const HANDLE end : {pipe.writer, pipe.reader}) {
+        const StandardHandles handles(end);
+        EXPECT_EQ(is_msys_terminal(StandardStream::output), terminal);
+        EXPECT_EQ(is_msys_terminal(StandardStream::error), terminal);
+        EXPECT_FALSE(is_terminal(StandardStream::output));
+    }
+}
+
+// The question on the pipes named in the tables above, on an anonymous pipe
+// and on no handle at all.
 TEST(MsysPty, IsMsysTerminalAsksTheStreamsPipe) {
     struct Case {
         std::wstring name;
@@ -514,12 +543,7 @@ TEST(MsysPty, IsMsysTerminalAsksTheStreamsPipe) {
         SCOPED_TRACE(std::string(test.name.begin(), test.name.end()));
         const Pipe pipe = named_pipe(test.name);
         ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
-        for (const HANDLE end : {pipe.writer, pipe.reader}) {
-            const StandardHandles handles(end);
-            EXPECT_EQ(is_msys_terminal(StandardStream::output), test.terminal);
-            EXPECT_EQ(is_msys_terminal(StandardStream::error), test.terminal);
-            EXPECT_FALSE(is_terminal(StandardStream::output));
-        }
+        expect_msys_terminal(pipe, test.terminal);
         CloseHandle(pipe.writer);
         CloseHandle(pipe.reader);
     }
@@ -552,11 +576,7 @@ TEST(MsysPty, IsMsysTerminalOnNamesLongerThanAPtys) {
         SCOPED_TRACE(std::string(name.begin(), name.end()));
         const Pipe pipe = named_pipe(name);
         ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
-        for (const HANDLE end : {pipe.writer, pipe.reader}) {
-            const StandardHandles handles(end);
-            EXPECT_FALSE(is_msys_terminal(StandardStream::output));
-            EXPECT_FALSE(is_msys_terminal(StandardStream::error));
-        }
+        expect_msys_terminal(pipe, false);
         CloseHandle(pipe.writer);
         CloseHandle(pipe.reader);
     }

@@ -49,7 +49,15 @@ bool is_msys_pty_name(std::wstring_view name) {
     if (take_digits(name, is_decimal_digit) == 0) {
         return false;
     }
-    return name == L"-to-master" || name == L"-from-master";
+    if (!take(name, L"-to-master") && !take(name, L"-from-master")) {
+        return false;
+    }
+    // Only the endings known are taken, where other programs take anything
+    // after `-master`. The name is all there is to go on: a pipe of another
+    // kind, or of a later form whose reader may want something else, would
+    // get escape sequences as text, where a pty refused here loses only its
+    // colors. So a new form is added when it is known, not guessed.
+    return name.empty() || name == L"-nat";
 }
 
 }  // namespace kolrix::detail
