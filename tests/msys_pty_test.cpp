@@ -582,6 +582,48 @@ TEST(MsysPty, IsMsysTerminalOnNamesLongerThanAPtys) {
     }
 }
 
+// A pty's name of `length` characters as the system reports it, with its
+// leading backslash; its number takes up the room.
+std::wstring pty_name_of_length(const wchar_t* prefix, const wchar_t* direction, std::size_t length) {
+    const std::wstring head = prefix + key() + L"-pty";
+    const std::wstring tail = std::wstring(L"-") + direction;
+    return head + std::wstring(length - 1 - head.size() - tail.size(), L'7') + tail;
+}
+
+// The room kept for a pty's name is 128 characters. A longer name is refused
+// whole, though the buffer's spare room would hold the first few beyond it:
+// a pty's name of 129 to 131 characters (a long number), and one whose first
+// 128 characters are a pty's name, stay plain, for the question the library
+// asks and for kolrix.exe.
+TEST(MsysPty, ANameLongerThanTheRoomIsRefusedNotCut) {
+    struct Case {
+        std::wstring name;
+        bool pty;
+    };
+    constexpr std::size_t room = 128;
+    std::vector<Case> cases;
+    for (const std::size_t length : {room, room + 1, room + 2, room + 3}) {
+        const bool fits = length <= room;
+        cases.push_back({pty_name_of_length(L"msys-", L"to-master", length), fits});
+        cases.push_back({pty_name_of_length(L"msys-", L"to-master-nat", length), fits});
+        cases.push_back({pty_name_of_length(L"cygwin-", L"from-master-nat", length), fits});
+        if (!fits) {
+            cases.push_back(
+                {pty_name_of_length(L"msys-", L"to-master", room) + std::wstring(length - room, L'x'), false});
+        }
+    }
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.name.size() + 1) +
+                     " characters: " + std::string(test.name.begin(), test.name.end()));
+        const Pipe pipe = named_pipe(test.name);
+        ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
+        expect_msys_terminal(pipe, test.pty);
+        const Arrived arrived = run_on(pipe, colored_words, true);
+        EXPECT_EQ(shown(arrived.bytes), shown(test.pty ? terminal_bytes(colored_words) : plain_bytes(colored_words)));
+        EXPECT_EQ(arrived.exit_code, 0u);
+    }
+}
+
 // Whether this system reports a named pipe's name as Windows does; Wine
 // versions that do not cannot show anything here.
 bool pipe_names_reported() {

@@ -140,8 +140,8 @@ SRWLOCK call_lock = SRWLOCK_INIT;
 // of the console, and for a buffer on the stack.
 constexpr std::size_t console_piece = 8 * 1024;
 
-// Room for a pty's name, which is about 50 characters: a longer name fails
-// to fit and so is no pty.
+// Room for a pty's name, which is about 50 characters, `-nat` included: a
+// longer name is no pty.
 constexpr std::size_t name_room = 128;
 
 // The most that one WriteFile is asked to take.
@@ -195,7 +195,13 @@ bool is_msys_terminal(StandardStream stream) {
     if (GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name) == 0) {
         return false;
     }
-    const std::size_t length = std::min<std::size_t>(name.info.FileNameLength / sizeof(WCHAR), name_room);
+    // A name that does not fit is refused whole, never read in part: its
+    // first characters could pass for a pty's name, or a cut `-nat` leave
+    // the plain form.
+    const std::size_t length = name.info.FileNameLength / sizeof(WCHAR);
+    if (length > name_room) {
+        return false;
+    }
     return is_msys_pty_name(std::wstring_view(name.info.FileName, length));
 }
 
