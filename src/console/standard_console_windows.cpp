@@ -35,10 +35,10 @@ bool is_console(HANDLE handle) {
 // the first change, then lets Windows end the process as it would have.
 //
 // Each console operation of the run holds `operation_lock`, so the
-// handler's restore never lands between two of them, and once it has run,
-// nothing changes the console again.
+// handler's restore never lands between two of them, and once the handler
+// holds it (`console_taken`), nothing changes the console again.
 SRWLOCK operation_lock = SRWLOCK_INIT;
-std::atomic<bool> ending{false};
+std::atomic<bool> console_taken{false};
 std::atomic<bool> colors_changed{false};
 // Both written once, before colors_changed is set.
 WORD word_before_colors = 0;
@@ -54,6 +54,10 @@ enum class PtyRun : int {
     cut,      // the write stopped with bytes left: colors may be showing
 };
 std::atomic<PtyRun> pty_run{PtyRun::none};
+// Set by the handler before anything else: the process is ending. Nothing is
+// written to the pipe once it is set, and a run that finds it set waits for
+// the handler to end the process.
+std::atomic<bool> ending{false};
 // Both written before pty_run first leaves `none`: the pipe, and the thread
 // that writes to it, whose write the handler may cancel.
 HANDLE pty_handle = nullptr;
@@ -103,15 +107,28 @@ BOOL WINAPI restore_then_end(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
+    // The end is marked before the handler reads whether a pty run is under
+    // way, and a run marks itself writing before it reads whether the end has
+    // come (StandardConsole::flush, then write_all), all four sequentially
+    // consistent. In their one order, whichever mark comes first is seen by
+    // the other side's read: either the handler finds the run under way and
+    // takes the pty's branch, or the run finds the end marked and writes
+    // nothing. Were the end marked after that read, the handler could find no
+    // run just before the run starts its write, take the console's branch and
+    // let the process end in the middle of that write, its colors on. No test
+    // can show such a window closed: this order is what closes it.
+    ending = true;
     if (pty_run != PtyRun::none) {
-        ending = true;
         restore_pty();
         return FALSE;
     }
+    // On the console the run must not see the end before the handler holds
+    // the lock: an operation refused then would let the run finish, and the
+    // process end, before the restore.
     for (int tries = 0; tries < lock_wait_tries && TryAcquireSRWLockExclusive(&operation_lock) == 0; ++tries) {
         Sleep(lock_wait_step_ms);
     }
-    ending = true;
+    console_taken = true;
     if (colors_changed) {
         SetConsoleTextAttribute(GetStdHandle(guarded_handle), word_before_colors);
     }
@@ -128,7 +145,7 @@ public:
     OperationLock& operator=(const OperationLock&) = delete;
 
     // False once the process is ending: the console is the handler's.
-    bool open() const { return !ending; }
+    bool open() const { return !console_taken; }
 };
 
 // Held by a library call for all of its console operations: stdout and
@@ -286,6 +303,7 @@ bool StandardConsole::flush() {
         if (pty_writer == nullptr) {
             pty_writer = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
         }
+        // Marked before write_all reads `ending`: see restore_then_end.
         pty_run = PtyRun::writing;
         SetConsoleCtrlHandler(restore_then_end, TRUE);
     }
@@ -300,9 +318,10 @@ bool StandardConsole::flush() {
     }
     if (guarded) {
         pty_run = left == 0 ? PtyRun::none : PtyRun::cut;
-        // As on the console: once the handler has run, the run waits until
-        // the process ends, so that it cannot end first and take the
-        // handler's restore along.
+        // Once the handler has run, the run waits until the process ends, so
+        // that it cannot end first and take the handler's restore along. By
+        // the same order as before the write, a handler that found the run
+        // writing has marked the end before this reads it.
         while (ending) {
             Sleep(INFINITE);
         }
