@@ -102,13 +102,14 @@ struct Pipe {
 
 SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 
-// A named pipe `\\.\pipe\NAME` in message mode, its client end to write to.
-Pipe named_pipe(const std::wstring& name) {
+// A named pipe `\\.\pipe\NAME` in message mode that holds `buffer` bytes,
+// its client end to write to.
+Pipe named_pipe(const std::wstring& name, DWORD buffer = 64 * 1024) {
     const std::wstring path = L"\\\\.\\pipe\\" + name;
     Pipe pipe;
     pipe.reader = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_INBOUND,
                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                   1, 0, 64 * 1024, 0, nullptr);
+                                   1, 0, buffer, 0, nullptr);
     if (pipe.reader != INVALID_HANDLE_VALUE) {
         pipe.writer = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
     }
@@ -621,6 +622,84 @@ TEST(MsysPty, ANameLongerThanTheRoomIsRefusedNotCut) {
         const Arrived arrived = run_on(pipe, colored_words, true);
         EXPECT_EQ(shown(arrived.bytes), shown(test.pty ? terminal_bytes(colored_words) : plain_bytes(colored_words)));
         EXPECT_EQ(arrived.exit_code, 0u);
+    }
+}
+
+BOOL WINAPI keep_running(DWORD) {
+    return TRUE;
+}
+
+// Ctrl+C reaches every process on a console, this one too, which goes on. A
+// run without a console that has a window (as under ctest on Wine, where
+// Ctrl+C cannot be sent) gets one of its own; the standard output and error
+// stay what they were.
+bool console_for_ctrl_c() {
+    SetConsoleCtrlHandler(keep_running, TRUE);
+    if (GetConsoleWindow() != nullptr) {
+        return true;
+    }
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    FreeConsole();
+    const bool made = AllocConsole() != 0;
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    SetStdHandle(STD_ERROR_HANDLE, error);
+    return made;
+}
+
+// Ctrl+C while a colored run's write waits for the terminal. The pipe holds
+// 1 kB, the run is about 21 kB of colored words: its one write waits for the
+// reader, who has taken a part of it, colors on, when Ctrl+C comes. The
+// handler waits its second for the write, cancels it and writes the
+// terminal's own colors; the reader resumes once the write is cut, within
+// the second that the handler waits for that restore. What arrives must be
+// the start of the run, cut before its last word, then ESC[39;49m.
+TEST(MsysPty, CtrlCInTheMiddleOfTheWriteGivesTheColorsBack) {
+    ASSERT_TRUE(console_for_ctrl_c()) << "no console to send Ctrl+C on (error " << GetLastError() << ")";
+    std::vector<std::string> words(840, "[e]a[s]b[w]c[b]d");
+    words.push_back("[e]END");
+    const std::string run = terminal_bytes(words);
+    ASSERT_GT(run.size(), 20000u);
+    const std::string restore = "\x1b[39;49m";
+    // The run sets foregrounds alone: only the handler writes this.
+    ASSERT_EQ(run.find(restore), std::string::npos);
+    for (const std::wstring& name :
+         {L"msys-" + key() + L"-pty0-to-master-nat", L"cygwin-" + key() + L"-pty3-to-master"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const Pipe pipe = named_pipe(name, 1024);
+        ASSERT_NE(pipe.writer, INVALID_HANDLE_VALUE);
+        PROCESS_INFORMATION process{};
+        const bool started = start(words, pipe.writer, process);
+        CloseHandle(pipe.writer);
+        if (!started) {
+            CloseHandle(pipe.reader);
+            FAIL() << "cannot start kolrix (error " << GetLastError() << ")";
+        }
+        std::string arrived(4096, '\0');
+        DWORD got = 0;
+        ReadFile(pipe.reader, arrived.data(), static_cast<DWORD>(arrived.size()), &got, nullptr);
+        arrived.resize(got);
+        DWORD waiting = 0;
+        PeekNamedPipe(pipe.reader, nullptr, 0, nullptr, &waiting, nullptr);
+        EXPECT_NE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0) << "error " << GetLastError();
+        // Until the bytes waiting change, as the write is cut, or kolrix has
+        // ended; a kolrix that never ends fails after half a minute.
+        DWORD now = waiting;
+        int polls = 0;
+        while (now == waiting && WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT && ++polls < 3000) {
+            PeekNamedPipe(pipe.reader, nullptr, 0, nullptr, &now, nullptr);
+        }
+        if (polls == 3000) {
+            ADD_FAILURE() << "kolrix never ended after Ctrl+C";
+            TerminateProcess(process.hProcess, 1);
+        }
+        read_all(pipe.reader, arrived);
+        finish(process);
+        ASSERT_GE(arrived.size(), restore.size());
+        const std::string before_restore = arrived.substr(0, arrived.size() - restore.size());
+        EXPECT_EQ(shown(arrived.substr(before_restore.size())), shown(restore));
+        EXPECT_EQ(run.rfind(before_restore, 0), 0u) << "not the start of the run: " << shown(before_restore);
+        EXPECT_EQ(arrived.find("END"), std::string::npos) << "Ctrl+C came after the write";
     }
 }
 
