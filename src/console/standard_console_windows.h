@@ -8,9 +8,13 @@ namespace kolrix::detail {
 
 // Held by a library call around all of its console operations, so that no
 // other call's changes and text come in between. A call takes it only after
-// flushing its C stream: whoever holds a stream's lock (flockfile) may be
-// waiting for this one, so taking a stream's lock while holding it could
-// deadlock. Never throws.
+// flushing its C stream, never before: a thread that holds the stream's lock
+// (flockfile or _lock_file around calls of its own) and calls the library
+// waits for this lock, so a call that held this one while it flushed would
+// wait for that thread's stream lock, each thread waiting for the other. No
+// test here can show that deadlock: Wine's msvcrt lets go of a stream's lock
+// where the C runtime of Windows keeps it, so the order rests on this
+// reasoning alone. Never throws.
 class ConsoleCallLock {
 public:
     ConsoleCallLock();
