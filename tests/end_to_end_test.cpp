@@ -585,41 +585,52 @@ TEST(EndToEnd, EndsWhenSignalledWhileTheTerminalIsStopped) {
     struct Case {
         const char* what;
         Setting setting;
-        int first;
-        int second;  // sent once the handler for `first` has started; 0 for none
+        // Sent in turn, each once the one before has reached the run.
+        std::vector<int> signals;
         int ends_by;
     };
+    // Each handler is installed with a mask of its own: the other ending
+    // signals wait while it runs, whichever signal came first.
     const Case cases[] = {
-        {"one signal", stopped, SIGTERM, 0, SIGTERM},
-        {"SIGALRM blocked by the parent", stopped_alarm_blocked, SIGTERM, 0, SIGTERM},
-        {"the same signal again", stopped, SIGTERM, SIGTERM, SIGTERM},
-        {"another ending signal waits for the first", stopped, SIGINT, SIGTERM, SIGINT},
+        {"one signal", stopped, {SIGTERM}, SIGTERM},
+        {"SIGALRM blocked by the parent", stopped_alarm_blocked, {SIGTERM}, SIGTERM},
+        {"the same signal again", stopped, {SIGTERM, SIGTERM}, SIGTERM},
+        {"another ending signal waits for the first", stopped, {SIGINT, SIGTERM}, SIGINT},
+        {"SIGINT waits for SIGTERM, which again ends the run", stopped, {SIGTERM, SIGINT, SIGTERM}, SIGTERM},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         Started run = start_kolrix(long_colored_line().words, Output::terminal, test.setting);
         wait_until_blocked(run.pid);
         const auto sent = std::chrono::steady_clock::now();
-        kill(run.pid, test.first);
-        auto second_sent = sent;
-        if (test.second != 0) {
-            // The handler has started once its signal is no longer caught
-            // (SA_RESETHAND).
-            for (int tries = 0; tries < 1000 && (signal_set(run.pid, "SigCgt") & bit(test.first)) != 0; ++tries) {
-                usleep(1000);
+        auto last_sent = sent;
+        for (std::size_t i = 0; i < test.signals.size(); ++i) {
+            if (i > 0) {
+                // A handler has started once its signal is no longer caught
+                // (SA_RESETHAND); a signal that waits shows as pending and
+                // blocked. Pending alone, it is yet to be delivered.
+                const unsigned long long previous = bit(test.signals[i - 1]);
+                const auto arrived = [&] {
+                    return (signal_set(run.pid, "SigCgt") & previous) == 0 ||
+                           (signal_set(run.pid, "ShdPnd") & signal_set(run.pid, "SigBlk") & previous) != 0;
+                };
+                for (int tries = 0; tries < 1000 && !arrived(); ++tries) {
+                    usleep(1000);
+                }
+                last_sent = std::chrono::steady_clock::now();
             }
-            second_sent = std::chrono::steady_clock::now();
-            kill(run.pid, test.second);
+            kill(run.pid, test.signals[i]);
         }
         const Result result = run.wait_for_end({}, 10);
         const std::chrono::duration<double> after_first = std::chrono::steady_clock::now() - sent;
-        const std::chrono::duration<double> after_second = std::chrono::steady_clock::now() - second_sent;
+        const std::chrono::duration<double> after_last = std::chrono::steady_clock::now() - last_sent;
         EXPECT_EQ(result.signal, test.ends_by);
         EXPECT_LT(after_first.count(), 3.0);
-        if (test.second == test.first) {
-            // Well before the one-second bound: the second signal's default
-            // action ends the waiting handler.
-            EXPECT_LT(after_second.count(), 0.5);
+        if (test.signals.size() > 1 && test.signals.back() == test.signals.front()) {
+            // Well before the one-second bound: the first signal's default
+            // action, back since its handler started, ends the waiting
+            // handler.
+            EXPECT_LT(after_last.count(), 0.5);
         }
     }
 }
