@@ -104,9 +104,19 @@ else
     fail "a release in each month: the script fails: $(cat "$work/messages")"
 fi
 
+# The limit is lintian's, 80 columns: a line of 80 is written as it is, one
+# of 81 refused (below). "  * " and 76 characters: 80 columns.
+fits=$(printf 'x%.0s' $(seq 76))
+if convert 1.0.0 "## [1.0.0] - 2024-01-01
+- $fits"; then
+    [ "$(sed -n 3p "$work/changelog")" = "  * $fits" ] ||
+        fail "an 80-column line: $(sed -n 3p "$work/changelog")"
+else
+    fail "an 80-column line is refused: $(cat "$work/messages")"
+fi
+long=${fits}x
+
 # What the script refuses, each with its reason: VERSION MESSAGE MARKDOWN.
-# "  * " and 77 characters: 81 columns.
-long=$(printf 'x%.0s' $(seq 77))
 refused=(
     "1.1.0|the newest release is \"1.0.0\", not 1.1.0|## [1.0.0] - 2024-01-01
 - an item"
