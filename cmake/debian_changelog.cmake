@@ -39,7 +39,6 @@ set(in_release OFF)
 set(in_kind OFF)
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 
-# Closes the release being written with Debian's trailer line.
 # Appends a line of the changes; lintian takes them of at most 80 columns.
 function(add_change line)
   string(REPLACE "<semicolon>" ";" plain "${line}")
@@ -52,6 +51,7 @@ function(add_change line)
   set(result "${result}${line}\n" PARENT_SCOPE)
 endfunction()
 
+# Closes the release being written with Debian's trailer line.
 macro(end_release)
   if(in_release)
     string(APPEND result "\n -- ${MAINTAINER}  ${date}\n")
