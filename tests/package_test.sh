@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (kolrix, the program; libkolrix-dev, the library)
-# and the tarball from the release preset, checks the packages' fields and
-# files and has lintian check them, installs them with dpkg, runs the
-# installed program, renders its man page, builds a program against the
-# installed library with pkg-config and with CMake, and removes the packages
-# again.
+# and the tarball from the release preset, in a tree of its own (build/package:
+# the quick start's build/release stays as its user left it), checks the
+# packages' fields and files and has lintian check them, installs them with
+# dpkg, runs the installed program, renders its man page, builds a program
+# against the installed library with pkg-config and with CMake, and removes
+# the packages again.
 #
 # Installing needs root and a system without kolrix packages of its own;
 # otherwise the packages are only unpacked into a folder and checked there.
@@ -24,11 +25,14 @@ for tool in lintian:lintian groff:groff-base man:man-db pkg-config:pkgconf; do
     command -v "${tool%%:*}" >/dev/null || missing+=("$tool")
 done
 
+# The release build of this test, apart from the quick start's.
+build=build/package
+
 # While this test's own install is in place, this file exists. The install is
 # removed when the test ends, fails or is interrupted; a time-out kills the
 # test outright, so a later run removes what such a run left behind before it
 # looks at anything else.
-marker=build/release/package-test-installed
+marker=$build/package-test-installed
 root=
 remove_own_install() {
     if [ -e "$marker" ]; then
@@ -40,19 +44,20 @@ remove_own_install() {
     fi
 }
 remove_own_install
-trap remove_own_install EXIT
+consumer=$(mktemp -d)
+trap 'remove_own_install; rm -rf "$consumer"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset release
-cmake --build --preset release
-(cd build/release && cpack) 2>&1 | tee build/release/cpack.log
+cmake --preset release -B "$build"
+cmake --build "$build"
+(cd "$build" && cpack) 2>&1 | tee "$build/cpack.log"
 
-deb=$(ls build/release/kolrix_*.deb)
-dev_deb=$(ls build/release/libkolrix-dev_*.deb)
-tarball=$(ls build/release/kolrix-*.tar.gz)
+deb=$(ls "$build"/kolrix_*.deb)
+dev_deb=$(ls "$build"/libkolrix-dev_*.deb)
+tarball=$(ls "$build"/kolrix-*.tar.gz)
 failures=0
 fail() {
     echo "FAILED: $1"
@@ -76,7 +81,7 @@ share/doc/libkolrix-dev/copyright
 share/man/man1/kolrix.1.gz"
 [ "$files" = "$expected_files" ] ||
     fail "the tarball's files differ from those of an install below a prefix: $(diff <(echo "$expected_files") <(echo "$files") | grep '^[<>]' | tr '\n' ' ')"
-grep -i 'warning' build/release/cpack.log && fail "cpack warns"
+grep -i 'warning' "$build/cpack.log" && fail "cpack warns"
 # Debian's multiarch folder for this system's libraries, x86_64-linux-gnu on
 # x86-64.
 multiarch=$(c++ -print-multiarch)
@@ -154,8 +159,6 @@ if command -v groff >/dev/null; then
 fi
 
 # A program built against the installed library, as its users build theirs.
-consumer=$(mktemp -d)
-trap 'remove_own_install; rm -rf "$consumer"' EXIT
 # Installed, pkg-config and find_package find the library where they look by
 # themselves; unpacked, they are told the folder.
 if [ "$root" = / ]; then
