@@ -63,7 +63,8 @@ if [ "${#missing[@]}" -eq 0 ]; then
     exit
 fi
 if [ "$(id -u)" != 0 ]; then
-    echo "installing needs root: sudo $0 $*, or as root: apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "installing needs root: run $0 $* as root (or with sudo, where it is installed and set up for you)," \
+        "or as root: apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
 fi
 apt-get update -qq

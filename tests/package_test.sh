@@ -5,7 +5,9 @@
 # packages' fields and files and has lintian check them, installs them with
 # dpkg, runs the installed program, renders its man page, builds a program
 # against the installed library with pkg-config and with CMake, and removes
-# the packages again.
+# the packages again. Before that, it takes the README's way for a user
+# without root: `cmake --install` below ~/.local, and a program built against
+# the library there.
 #
 # Installing needs root and a system without kolrix packages of its own;
 # otherwise the packages are only unpacked into a folder and checked there.
@@ -44,8 +46,9 @@ remove_own_install() {
     fi
 }
 remove_own_install
+home=$(mktemp -d)
 consumer=$(mktemp -d)
-trap 'remove_own_install; rm -rf "$consumer"' EXIT
+trap 'remove_own_install; rm -rf "$home" "$consumer"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -131,6 +134,68 @@ overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/over
     fail "lintian's overrides are not the static program's alone: $overrides"
 awk '!/^#/ && previous !~ /^# ./ { exit 1 } { previous = $0 }' <<<"$overrides" ||
     fail "an override has no reason on the line above it: $overrides"
+
+# The README's way for a user without root, before any package is installed:
+# the build installed below ~/.local, where CMake finds the library through
+# CMAKE_PREFIX_PATH and pkg-config through PKG_CONFIG_PATH, and nothing else
+# is set. Run as root, the test takes a user's place (nobody, in a home of its
+# own), so that a file that the install puts outside the prefix fails as it
+# would for a user; that user could not have written this tree, built by root,
+# so the one file that the install writes into it, its manifest, is handed
+# over.
+user=()
+if [ "$(id -u)" = 0 ]; then
+    user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+    chown nobody "$home"
+    install -o nobody -m 644 /dev/null "$build/install_manifest.txt"
+fi
+# as_user COMMAND: runs the shell command COMMAND in this folder as the user,
+# with HOME and PATH alone, as after a login.
+as_user() {
+    env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin "${user[@]}" bash -c "$1"
+}
+if [ "${#user[@]}" -gt 0 ] && ! as_user "test -r $build/cmake_install.cmake -a -r tests/consumer/main.cpp"; then
+    echo "NOTE: nobody cannot read this tree; installing below a home of its own as $(id -un) instead"
+    user=()
+    chown "$(id -u)" "$home"
+fi
+# (~ and $HOME in single quotes are the user's, for the user's shell.)
+# shellcheck disable=SC2016,SC2088
+if as_user "cmake --install $build --prefix ~/.local" > "$consumer/user-install.log" 2>&1; then
+    installed=$(cd "$home/.local" && find . -type f | sed 's|^\./||' | sort)
+    [ "$installed" = "$expected_files" ] ||
+        fail "cmake --install --prefix ~/.local installs: $(diff <(echo "$expected_files") <(echo "$installed") | grep '^[<>]' | tr '\n' ' ')"
+    got=$(as_user '~/.local/bin/kolrix "[lgreen]installed" "[RED]ok"' || true)
+    [ "$got" = 'installed [RED]ok' ] || fail "kolrix installed below ~/.local prints '$got'"
+    if command -v man >/dev/null; then
+        got=$(as_user 'PATH=~/.local/bin:$PATH man -w kolrix' || true)
+        [ "$got" = "$home/.local/share/man/man1/kolrix.1.gz" ] ||
+            fail "with ~/.local/bin on the PATH, man -w kolrix finds '$got'"
+    fi
+    if as_user 'cmake -S tests/consumer -B ~/cmake -DCMAKE_PREFIX_PATH="$HOME/.local" && cmake --build ~/cmake' \
+        > "$consumer/user-cmake.log" 2>&1; then
+        found=$(sed -n 's/^kolrix_DIR:PATH=//p' "$home/cmake/CMakeCache.txt")
+        [ "$found" = "$home/.local/lib/cmake/kolrix" ] || fail "CMAKE_PREFIX_PATH=~/.local: find_package takes $found"
+        got=$(as_user '~/cmake/consumer' 2>/dev/null || true)
+        [ "$got" = $'printf first, then kolrix in its colors\n100% as typed [RED]\nand printf after' ] ||
+            fail "the program built with find_package from ~/.local prints '$got'"
+    else
+        fail "a program does not build with find_package from ~/.local: $(tail -5 "$consumer/user-cmake.log")"
+    fi
+    if command -v pkg-config >/dev/null; then
+        flags=$(as_user 'PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs kolrix' || true)
+        [[ $flags == "-I$home/.local/"* ]] ||
+            fail "PKG_CONFIG_PATH=~/.local/lib/pkgconfig: pkg-config gives $flags"
+        if as_user 'c++ -std=c++17 -o ~/pkg-config-consumer tests/consumer/main.cpp $(PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs kolrix)'; then
+            got=$(as_user '~/pkg-config-consumer' 2>&1 >/dev/null || true)
+            [ "$got" = 'error: 100% to stderr' ] || fail "the program built with pkg-config from ~/.local prints '$got'"
+        else
+            fail "a program does not build with pkg-config from ~/.local"
+        fi
+    fi
+else
+    fail "cmake --install --prefix ~/.local fails for a user: $(tail -5 "$consumer/user-install.log")"
+fi
 
 root=/
 if [ "$(id -u)" = 0 ] && ! dpkg-query -W kolrix >/dev/null 2>&1 && ! dpkg-query -W libkolrix-dev >/dev/null 2>&1; then
