@@ -24,6 +24,7 @@ test=(
     clang libclang-rt-14-dev   # the fuzzer (libFuzzer and the sanitizers' runtime)
     tmux valgrind              # terminal tests, memcheck
     strace                     # counting the library's writes
+    git                        # the README's FetchContent block, which clones
     clang-format               # the layout check
     groff-base man-db          # the man page check
     lintian                    # Debian's own check of the packages

@@ -9,9 +9,10 @@
 #
 # BUILD_DIR is a built kolrix tree, installed from into a staging folder. The
 # first form builds the consumer with find_package, with pkg-config, with
-# add_subdirectory and with FetchContent. The second cross-builds it with
-# find_package and runs it on Wine. AFTER_RUN: see terminal.sh. Skipped when
-# tmux or pkg-config is missing (see missing_tool.sh).
+# add_subdirectory and with the README's FetchContent block. The second
+# cross-builds it with find_package and runs it on Wine. AFTER_RUN: see
+# terminal.sh. Skipped when tmux, pkg-config, git or strace is missing (see
+# missing_tool.sh).
 set -u
 
 source_dir=$1
@@ -202,14 +203,14 @@ check_posix_streams() {
         $'Resource temporarily unavailable\n'
 }
 
-# configure_consumer NAME OPTIONS...: configures and builds the consumer in
-# $work/NAME; false on failure.
+# configure_consumer NAME SOURCE OPTIONS...: configures and builds the
+# consumer of the folder SOURCE in $work/NAME; false on failure.
 configure_consumer() {
-    local name=$1
-    shift
+    local name=$1 source=$2
+    shift 2
     # Warnings are errors: the header's printf checks must pass what
     # std::printf passes on each platform.
-    cmake -S "$source_dir/tests/consumer" -B "$work/$name" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "$@" \
+    cmake -S "$source" -B "$work/$name" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "$@" \
         > "$work/$name.log" 2>&1 &&
         cmake --build "$work/$name" >> "$work/$name.log" 2>&1 ||
         { fail "$name: the consumer does not build"; tail -20 "$work/$name.log"; return 1; }
@@ -228,14 +229,14 @@ check_format_errors() {
 }
 if [ -n "$wine" ]; then
     check_format_errors x86_64-w64-mingw32-g++-posix
-    configure_consumer windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkolrix_DIR="$stage/lib/cmake/kolrix" &&
+    configure_consumer windows "$source_dir/tests/consumer" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkolrix_DIR="$stage/lib/cmake/kolrix" &&
         check_consumer "find_package, on Wine" "$wine" "$work/windows/consumer.exe"
     finish "the consumer built with find_package works on Wine"
     exit
 fi
 
 check_format_errors c++
-configure_consumer package -DCMAKE_PREFIX_PATH="$stage" &&
+configure_consumer package "$source_dir/tests/consumer" -DCMAKE_PREFIX_PATH="$stage" &&
     check_consumer find_package "$work/package/consumer"
 
 # The static library linked into a shared object, as a plugin or a language
@@ -283,19 +284,61 @@ if command -v pkg-config >/dev/null; then
         fail "pkg-config: the consumer does not build"
 fi
 
-for way in subdirectory fetchcontent; do
-    configure_consumer "$way" -DKOLRIX_USE="$way" -DKOLRIX_SOURCE_DIR="$source_dir" || continue
-    check_consumer "$way" "$work/$way/consumer"
-    # Inside another project, kolrix builds its library alone and installs
-    # nothing.
+# check_inside_project WAY: inside another project, kolrix builds its library
+# alone and installs nothing.
+check_inside_project() {
+    local way=$1 targets
     targets=$(cmake --build "$work/$way" --target help)
     grep -qE '^\.\.\. (kolrix|kolrix_tests|kolrix_core|print_benchmark)$' <<<"$targets" &&
         fail "$way: kolrix builds more than its library: $(grep -E 'kolrix|bench' <<<"$targets" | tr '\n' ' ')"
     cmake --install "$work/$way" --prefix "$work/$way-installed" > /dev/null
     [ -z "$(find "$work/$way-installed" -type f 2>/dev/null)" ] ||
         fail "$way: installing the consumer installs kolrix's files: $(find "$work/$way-installed" -type f)"
-done
+}
 
+if configure_consumer subdirectory "$source_dir/tests/consumer" -DKOLRIX_USE=subdirectory \
+    -DKOLRIX_SOURCE_DIR="$source_dir"; then
+    check_consumer subdirectory "$work/subdirectory/consumer"
+    check_inside_project subdirectory
+fi
+
+# The README's FetchContent block, as it stands, is the CMakeLists.txt of a
+# program of its own, beside the consumer's main.cpp. Only its GIT_REPOSITORY
+# changes, to a git repository made of the sources under test (which need be
+# neither a clone nor committed), with the branch that the block names.
+readme_fetchcontent() {
+    awk '/^```cmake$/ { block = ""; inside = 1; next }
+         /^```$/ && inside { if (block ~ /FetchContent_Declare/) printf "%s", block; inside = 0; next }
+         inside { block = block $0 "\n" }' "$source_dir/README.md"
+}
+has_git=
+if command -v git >/dev/null; then
+    has_git=1
+    repository=$work/repository
+    mkdir -p "$repository" "$work/fetchcontent-source"
+    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$repository" -xf - &&
+        git -C "$repository" init -q -b main &&
+        git -C "$repository" add -A &&
+        git -C "$repository" -c user.name=test -c user.email=test@localhost -c commit.gpgsign=false \
+            commit -q -m "the sources under test" ||
+        fail "no git repository can be made of the sources"
+    block=$(readme_fetchcontent)
+    sed "s|^\( *GIT_REPOSITORY  *\)[^ )]*|\1file://$repository|" <<<"$block" > "$work/fetchcontent-source/CMakeLists.txt"
+    changed=$(diff <(echo "$block") "$work/fetchcontent-source/CMakeLists.txt" | grep -c '^>')
+    if [ "$(grep -c 'FetchContent_Declare' <<<"$block")" != 1 ] || [ "$changed" != 1 ]; then
+        fail "README.md needs one cmake block with FetchContent_Declare, its GIT_REPOSITORY on a line: $block"
+    else
+        cp "$source_dir/tests/consumer/main.cpp" "$work/fetchcontent-source/"
+        if configure_consumer fetchcontent "$work/fetchcontent-source"; then
+            check_consumer fetchcontent "$work/fetchcontent/my_program"
+            check_inside_project fetchcontent
+        fi
+    fi
+fi
+
+if [ -z "$has_git" ] && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's FetchContent build needs git (every other check passed)" git
+fi
 if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
     missing_tool "the consumer's count of writes to stderr needs strace (every other check passed)" strace
 fi
