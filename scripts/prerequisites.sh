@@ -6,9 +6,9 @@
 #
 # build: what the build needs (cmake, make, g++). test, the default: that and
 # everything the test command uses, on a minimal Debian 12 about 470 MB to
-# download and 2.3 GB once installed. --list prints
-# the package names instead of installing them, one line, for other systems
-# or a look first.
+# download and 2.4 GB once installed, as apt counts them (SI units: 2.2 GiB).
+# --list prints the package names instead of installing them, one line, for
+# other systems or a look first.
 #
 # Every package is named: nothing is left to apt's Recommends, so the same list
 # works on a minimal Debian 12.
