@@ -13,8 +13,10 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -123,6 +125,67 @@ std::string in_child(Body body, int& status) {
     EXPECT_EQ(std::fread(&written[0], 1, written.size(), output), written.size());
     std::fclose(output);
     return written;
+}
+
+// What the calls print to stdout on a pseudo-terminal, in a child process.
+template <typename Body>
+std::string on_terminal(Body body) {
+    int master = -1;
+    int slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        dup2(slave, STDOUT_FILENO);
+        kolrix::recheck_streams();
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(slave);
+    std::string written;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+        written.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    return written;
+}
+
+TEST(Library, PutsTheRestoreBeforeAnArgumentsLineEnd) {
+    // The format ends with a plain %s or %c whose argument ends a line: the
+    // restore comes before that line end, whichever way the call goes.
+    struct Case {
+        void (*call)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[] { kolrix::print("[bluebg]a%s", "b\n"); }, "\x1b[44mab\x1b[49m\n"},
+        {[] { kolrix::print("[bluebg]%d%s", 1, "b\n"); }, "\x1b[44m1b\x1b[49m\n"},
+        {[] { kolrix::print("[bluebg]%s[red]", "b\n"); }, "\x1b[44mb\x1b[31m\x1b[39;49m\n"},
+        {[] { kolrix::print("[bluebg]%c", '\n'); }, "\x1b[44m\x1b[49m\n"},
+        {[] { kolrix::print("[bluebg]%s!", "b\n"); }, "\x1b[44mb\n!\x1b[49m"},
+        {[] { kolrix::print_colored("[bluebg]a%s", "b\n"); }, "\x1b[44mab\x1b[49m\n"},
+        {[] { kolrix::fprint(stdout, "[bluebg]%s", ""); }, "\x1b[44m\x1b[49m"},
+        {[] {
+             kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                           10, 11, 12, 13, 14, 15, 16, 17, "end\n");
+         },
+         "\x1b[44m1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 end\x1b[49m\n"},
+        // A refused conversion puts the colors back all the same.
+        {[] { kolrix::print("[red]%ls", L"\u0416"); }, "\x1b[31m\x1b[39;49m"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.expected);
+        EXPECT_EQ(on_terminal(test.call), test.expected);
+    }
 }
 
 TEST(Library, KeepsOrderWithStdCout) {

@@ -50,6 +50,32 @@ std::string colored_text(const std::string& text, bool terminal) {
     return std::string(console.output());
 }
 
+// The rewritten format handed to vsnprintf gives what print gives as it
+// comes, on a terminal (the final restore before a trailing line end) and
+// plain.
+void expect_rewritten_like_printed(const char* format, std::va_list arguments) {
+    for (const bool attached : {false, true}) {
+        AnsiConsole printed(attached);
+        std::va_list copy;
+        va_copy(copy, arguments);
+        EXPECT_EQ(vprint_format(printed, format, copy), 0);
+        va_end(copy);
+        printed.restore_before_line_end();
+        AnsiConsole rewritten(attached);
+        ASSERT_TRUE(rewrite_format(format, rewritten).parsed);
+        va_copy(copy, arguments);
+        EXPECT_EQ(vformatted(rewritten.output_data(), copy), printed.output()) << (attached ? "attached" : "plain");
+        va_end(copy);
+    }
+}
+
+void expect_rewritten_like_printed(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    expect_rewritten_like_printed(format, arguments);
+    va_end(arguments);
+}
+
 // Prints `format` with print on a detached terminal, whose output is the
 // plain text, and expects the bytes that vsnprintf gives; the same after a
 // code on an attached terminal, in that code's color. print_colored must
@@ -85,6 +111,7 @@ void expect_like_snprintf(const char* format, ...) {
         va_end(copy);
         EXPECT_EQ(console.output(), colored_text(expected, attached));
     }
+    expect_rewritten_like_printed(colored.c_str(), arguments);
 
     va_end(arguments);
 }
@@ -327,6 +354,19 @@ TEST(PrintFormat, PrintsArgumentsAsTypedInTheFormatsColors) {
     for (const ColorCode* row = color_codes; row->name != nullptr; ++row) {
         EXPECT_EQ(std::string(row->name).find('%'), std::string::npos) << row->name;
     }
+}
+
+TEST(PrintFormat, RewritesWhatItPrintsAsItComes) {
+    // A bracket pair that holds a conversion is printed as typed to its ']',
+    // codes inside it included.
+    expect_rewritten_like_printed("[%d[red]x [%d [red] x[b]\n", 5, 6);
+    expect_rewritten_like_printed("[lred]%s[-] [%s] [[b]] [] [nocode] %c[lgreen", "[red]", "x", '[');
+    expect_rewritten_like_printed("[bluebg]%Lf %d %s\n", 1.5L, 7, "after a long double");
+    expect_rewritten_like_printed("[b]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                  10, 11, 12, 13, 14, 15, 16, 17, "more than the noted arguments");
+    AnsiConsole plain(false);
+    EXPECT_EQ(print_format(plain, "%d%s|%Lf%s|%c%s", 7, "x", 1.5L, "y", 'c', "z"), 0);
+    EXPECT_EQ(plain.output(), "7x|1.500000y|cz");
 }
 
 TEST(PrintFormat, ColorsOnlyTheFormatsCodesOnATerminal) {

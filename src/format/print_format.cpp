@@ -280,6 +280,9 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out) {
     // a last plain "%s" or "%c".
     const char* text = format;
     bool only_codes_after = false;
+    // The end of a bracket pair that holds a '%', printed as typed: a '['
+    // before it opens no code.
+    const char* typed_until = format;
     const char* at = format;
     for (;;) {
         const char* const plain = at;
@@ -320,7 +323,11 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out) {
         while (*end != '\0' && *end != ']' && *end != '%') {
             ++end;
         }
-        if (*end == '%') {
+        if (at < typed_until || *end == '%') {
+            if (*end == '%') {
+                const char* const close = std::strchr(end, ']');
+                typed_until = close != nullptr ? close : end + std::strlen(end);
+            }
             ready.codes_whole = false;
             only_codes_after = false;
             ++at;

@@ -86,23 +86,31 @@ int stream_through(std::FILE* stream, bool terminal, const Call& call, int calle
     return refused != 0 ? refused : failed;
 }
 
-// The last argument of a ready format that ends with a plain "%s" or "%c"
-// (`type`), as the text it prints, when that ends with a line end; else an
-// empty text.
-std::string_view last_argument_line(const ReadyFormat& ready, char type, std::va_list arguments, char& character) {
-    std::va_list last;
-    va_copy(last, arguments);
-    for (std::size_t i = 0; i + 1 < ready.argument_count; ++i) {
-        skip_argument(ready.arguments[i], &last);
+// The last argument of a rewritten format `text` that ends with a plain "%s"
+// or "%c" at `last`, as the text it prints, when that ends with a line end;
+// else an empty text. The arguments before it are stepped past as the
+// conversions before it in `text` take them.
+std::string_view last_argument_line(const char* text, std::size_t last, std::va_list arguments, char& character) {
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    for (const char* at = std::strchr(text, '%'); at != nullptr && at < text + last; at = std::strchr(at, '%')) {
+        Conversion conversion;
+        parse_conversion(at, conversion);
+        ArgumentKind kinds[3];
+        const std::size_t taken = argument_kinds(conversion, kinds);
+        for (std::size_t i = 0; i < taken; ++i) {
+            skip_argument(kinds[i], &remaining);
+        }
+        at += conversion.size;
     }
     std::string_view line;
-    if (type == 'c') {
-        character = static_cast<char>(va_arg(last, int));
+    if (text[last + 1] == 'c') {
+        character = static_cast<char>(va_arg(remaining, int));
         line = {&character, 1};
-    } else if (const char* const text = va_arg(last, const char*); text != nullptr) {
-        line = text;
+    } else if (const char* const string = va_arg(remaining, const char*); string != nullptr) {
+        line = string;
     }
-    va_end(last);
+    va_end(remaining);
     return !line.empty() && line.back() == '\n' ? line : std::string_view();
 }
 
@@ -116,7 +124,7 @@ int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, bool co
     char character = 0;
     const std::size_t last = ready.last_conversion;
     const std::string_view line =
-        last != 0 ? last_argument_line(ready, text[last + 1], *arguments, character) : std::string_view();
+        last != 0 ? last_argument_line(text, last, *arguments, character) : std::string_view();
     errno = caller_errno;
     int error = 0;
     if (!line.empty()) {
