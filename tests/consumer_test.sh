@@ -179,12 +179,26 @@ check_posix_streams() {
         fail "$way: children forked while another thread prints: status $status, $(tail -1 "$work/fork.txt")"
 
     # stderr writes each fwrite at once: each call must still be one write,
-    # long pieces and all. (Without strace the test is skipped at the end.)
+    # long pieces and all, and past the 8 kB that glibc's vfprintf gathers
+    # for an unbuffered stream, wherever stderr goes. (Without strace the
+    # test is skipped at the end.)
     if command -v strace >/dev/null; then
-        (cd "$work" && strace -o writes.txt -e trace=write "$@" long-stderr 2> /dev/null)
-        local stderr_writes
-        stderr_writes=$(grep -c '^write(2,' "$work/writes.txt")
-        [ "$stderr_writes" = 2 ] || fail "$way: two long calls to stderr make $stderr_writes writes, not one each"
+        local where stderr_writes trace=(strace -o writes.txt -e trace=write "$@" long-stderr)
+        for where in device pipe terminal; do
+            case $where in
+            device) (cd "$work" && "${trace[@]}" 2> /dev/null) ;;
+            pipe) (cd "$work" && "${trace[@]}" 2>&1 > /dev/null | cat > long-stderr.txt) ;;
+            terminal) (cd "$work" && script -qec "$(printf '%q ' "${trace[@]}")" /dev/null > /dev/null) ;;
+            esac
+            stderr_writes=$(grep -c '^write(2,' "$work/writes.txt")
+            [ "$stderr_writes" = 4 ] ||
+                fail "$way: four long calls to stderr on a $where make $stderr_writes writes, not one each"
+        done
+        local x2000 x20k
+        x2000=$(printf "%2000s" "") x20k=$(printf "%$((20 * 1024))s" "")
+        x2000=${x2000// /x} x20k=${x20k// /x}
+        expect_file "$way: long calls to stderr on a pipe" long-stderr.txt \
+            "$x2000"$'\n'"$x2000 end"$'\n'"$x20k done"$'\n'"$x20k done"$'\n'
         # On a terminal, a colored call that fits stdout's buffer is one
         # write too, its restore included, whether or not it ends a line.
         (cd "$work" && script -qec "$(printf '%q ' strace -o term-writes.txt -e trace=write "$@" then-stderr)" \
@@ -236,6 +250,7 @@ if [ -n "$wine" ]; then
 fi
 
 check_format_errors c++
+
 configure_consumer package "$source_dir/tests/consumer" -DCMAKE_PREFIX_PATH="$stage" &&
     check_consumer find_package "$work/package/consumer"
 

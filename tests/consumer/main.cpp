@@ -25,7 +25,7 @@
 //                         into D, with positional arguments too
 //   consumer pieces       print_colored with a code cut by a conversion
 //   consumer rejected     print with %n, a positional argument and %m
-//   consumer long-stderr  two long colored calls to stderr
+//   consumer long-stderr  two long colored calls to stderr, then two of 20 kB
 // POSIX only:
 //   consumer grouped N    one thread groups printf and kolrix under
 //                         flockfile(stdout) while another prints with kolrix
@@ -268,12 +268,19 @@ int rejected() {
     return 0;
 }
 
-// stderr writes each fwrite at once: a call, long pieces and all, is one.
+// stderr writes each fwrite at once: a call, long pieces and all, is one,
+// also past the 8 kB that glibc's vfprintf gathers for an unbuffered stream.
 int long_stderr() {
     const std::string long_text(2000, 'x');
     kolrix::write_colored(stderr, "[lred]" + long_text + "[-]\n");
     kolrix::fprint_colored(stderr, "[lred]%s[-] end\n", ("[b]" + long_text).c_str());
-    return kolrix::last_error() ? 1 : 0;
+    bool failed = static_cast<bool>(kolrix::last_error());
+    const std::string text_20k(20 * 1024, 'x');
+    kolrix::fprint(stderr, "[red]%s[-] done\n", text_20k.c_str());
+    failed = failed || kolrix::last_error();
+    kolrix::fprint_colored(stderr, "[red]%s[-] done\n", text_20k.c_str());
+    failed = failed || kolrix::last_error();
+    return failed ? 1 : 0;
 }
 
 #if !defined(_WIN32)
