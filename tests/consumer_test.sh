@@ -152,6 +152,16 @@ $e[39mopen [status 0]" \
     expect_file "$way: %n, positional arguments and %m are refused" rejected.txt \
         "%n refused, positional refused, %m refused${nl}"
 
+    # A null format: refused by each call as printf refuses it, redirected
+    # and on a terminal (on Windows, the console's own way).
+    local refusals
+    refusals=$(printf '%s: Invalid argument\n' print "fprint to stderr" print_colored "fprint_colored to stderr")
+    (cd "$work" && "$@" null-format > null-format.txt 2> null-format-err.txt)
+    expect_file "$way: a null format is refused" null-format.txt "${refusals//$'\n'/$nl}$nl"
+    expect_file "$way: a null format prints nothing" null-format-err.txt ""
+    expect_screen "$way: a null format is refused on a terminal" "$refusals
+[status 0]" "$@" null-format
+
     [ -n "$wine" ] && return
     check_posix_streams "$way" "$@"
 }

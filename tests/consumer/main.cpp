@@ -26,6 +26,7 @@
 //   consumer pieces       print_colored with a code cut by a conversion
 //   consumer rejected     print with %n, a positional argument and %m
 //   consumer long-stderr  two long colored calls to stderr, then two of 20 kB
+//   consumer null-format  each formatting call with a null format
 // POSIX only:
 //   consumer grouped N    one thread groups printf and kolrix under
 //                         flockfile(stdout) while another prints with kolrix
@@ -283,6 +284,42 @@ int long_stderr() {
     return failed ? 1 : 0;
 }
 
+// Runs each call with errno cleared and prints what it reported.
+struct ReportedCall {
+    const char* name;
+    void (*call)();
+};
+template <std::size_t count>
+void report_calls(const ReportedCall (&calls)[count], std::FILE* stream = stdout) {
+    std::string report;
+    for (const ReportedCall& call : calls) {
+        errno = 0;
+        call.call();
+        const std::error_code error = kolrix::last_error();
+        const bool errno_kept = !error || errno == error.value();
+        report += std::string(call.name) + ": " + outcome() + (errno_kept ? "" : ", errno differs") + "\n";
+    }
+    std::fputs(report.c_str(), stream);
+}
+
+// Through a volatile, so that the compiler neither sees the null nor warns
+// about it.
+const char* volatile no_format = nullptr;
+
+// A null format is refused as printf refuses it: EINVAL, errno too, and
+// nothing printed. (With an argument, so that a format the compiler cannot
+// check passes -Wformat-security.)
+int null_format() {
+    const ReportedCall calls[] = {
+        {"print", [] { kolrix::print(no_format, 0); }},
+        {"fprint to stderr", [] { kolrix::fprint(stderr, no_format, 0); }},
+        {"print_colored", [] { kolrix::print_colored(no_format, 0); }},
+        {"fprint_colored to stderr", [] { kolrix::fprint_colored(stderr, no_format, 0); }},
+    };
+    report_calls(calls);
+    return 0;
+}
+
 #if !defined(_WIN32)
 void print_colored_lines(int count) {
     for (int i = 0; i < count; ++i) {
@@ -424,6 +461,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "long-stderr") {
         return long_stderr();
+    }
+    if (mode == "null-format") {
+        return null_format();
     }
 #if !defined(_WIN32)
     if (mode == "grouped") {
