@@ -225,6 +225,58 @@ check_posix_streams() {
     (cd "$work" && timeout 60 "$@" nonblocking 2> nonblocking.txt | (sleep 1; cat > /dev/null))
     expect_file "$way: a write into a full pipe left non-blocking" nonblocking.txt \
         $'Resource temporarily unavailable\n'
+
+    check_posix_calls "$way" "$@"
+}
+
+# check_posix_calls WAY COMMAND...: calls made inside another call, failures
+# told truly, and the restore before an argument's line end.
+check_posix_calls() {
+    local way=$1 status
+    shift
+    # A write hook that logs through the library while the outer call is
+    # still formatting: every line of both, as with std::fprintf outside, and
+    # each write logged once, whole and in order, on stderr and in a file.
+    (cd "$work" && timeout 60 "$@" nested nested.txt nested-fprintf.txt nested-side.txt \
+        > nested-count.txt 2> nested-log.txt)
+    status=$?
+    local logged bytes
+    logged=$(sed -n 's/^\([0-9]*\) writes logged, 0 calls failed$/\1/p' "$work/nested-count.txt")
+    if [ "$status" != 0 ] || [ -z "$logged" ]; then
+        fail "$way: calls from a write hook inside a call: status $status, $(cat "$work/nested-count.txt")"
+    else
+        cmp -s "$work/nested.txt" "$work/nested-fprintf.txt" ||
+            fail "$way: calls with nested calls differ from std::fprintf: $(diff "$work/nested.txt" "$work/nested-fprintf.txt" | head -5)"
+        sed -n 's/^write \([0-9]*\): [0-9]* bytes$/\1/p' "$work/nested-log.txt" | cmp -s - <(seq "$logged") ||
+            fail "$way: the nested calls to stderr are not each write, whole and in order: $(head -3 "$work/nested-log.txt")"
+        sed -n 's/^\([0-9]*\) write [0-9]*$/\1/p' "$work/nested-side.txt" | cmp -s - <(seq "$logged") ||
+            fail "$way: the nested calls to a file are not each write, whole and in order: $(head -3 "$work/nested-side.txt")"
+        bytes=$(cat "$work/nested.txt" "$work/nested-fprintf.txt" | wc -c)
+        [ "$(awk '{ sum += $3 } END { print sum }' "$work/nested-log.txt")" = "$bytes" ] ||
+            fail "$way: the nested calls to stderr do not add up to the $bytes bytes written"
+    fi
+
+    # A terminal that hangs up after one line, errno stale from before: the
+    # call tells the stream's own error, as fflush does.
+    local hung_up=(
+        "print, no line end" "print, a line end" "print, the argument's line end"
+        "print_colored, no line end" "print_colored, a line end"
+        "print_colored of a bracket, no line end" "write_colored, no line end"
+    )
+    (cd "$work" && timeout 60 "$@" hangup 2> hangup.txt)
+    expect_file "$way: a terminal that hung up: last_error() tells EIO, never a stale errno" hangup.txt \
+        "$(printf '%s: Input/output error\n' "${hung_up[@]}")"$'\n'
+
+    # The final restore goes before the argument's line end, as before the
+    # format's own; the terminal turns each line end into CR LF.
+    local bg=$'\e[44m' restore=$'\e[49m' crlf=$'\r\n' y1100
+    y1100=$(printf "%1100s" "")
+    y1100=${y1100// /y}
+    (cd "$work" && script -qec "$(printf '%q ' "$@" line-end)" /dev/null > line-end.txt)
+    expect_file "$way: a background stops before an argument's line end" line-end.txt \
+        "${bg}ab$restore$crlf${bg}ab$restore$crlf${bg}a$restore$crlf${bg}a$restore$crlf${bg}a[1/3]$restore$crlf\
+${bg}a$y1100$restore$crlf${bg}a[1/3]$y1100$restore$crlf${bg}ab$restore$crlf${bg}ab$restore$crlf"
+
 }
 
 # configure_consumer NAME SOURCE OPTIONS...: configures and builds the

@@ -37,6 +37,12 @@
 //   consumer interrupted  a write to a full pipe cut by a signal handler
 //                         installed without SA_RESTART
 //   consumer nonblocking  a write to a full pipe left non-blocking
+//   consumer nested PATH_A PATH_B PATH_C
+//                         calls into a stream whose write hook logs through
+//                         kolrix::fprint to stderr and to C; the same with
+//                         std::fprintf for the outer calls, into B
+//   consumer hangup       calls to a terminal that hung up, errno stale
+//   consumer line-end     a background before an argument's line end
 #include <kolrix/kolrix.h>
 
 #include <cerrno>
@@ -405,6 +411,156 @@ int full_pipe(bool nonblocking) {
     std::fprintf(stderr, "%s\n", outcome().c_str());
     return 0;
 }
+
+// A stream whose write hook logs each write through the library, as a
+// program that logs its own I/O might: the hook's calls come while the
+// outer call is still formatting.
+struct LoggedStream {
+    std::FILE* target;  // where the stream's text goes
+    std::FILE* side;    // a log besides stderr, printed to the rewritten way
+};
+
+// The hook's calls so far, in both streams.
+int hook_calls = 0;
+
+ssize_t logged_write(void* cookie, const char* bytes, std::size_t size) {
+    auto& stream = *static_cast<LoggedStream*>(cookie);
+    ++hook_calls;
+    // Each hook call has a format of its own: no two calls share one.
+    static const char* const codes[] = {"lgreen", "yellow", "lred", "bluebg", "b"};
+    char format[64];
+    std::snprintf(format, sizeof format, "[%s]write %d:[-] %%zu bytes\n", codes[hook_calls % 5], hook_calls);
+    kolrix::fprint(stderr, format, size);
+    std::snprintf(format, sizeof format, "%d [%s]%%s[-] %%zu\n", hook_calls, codes[(hook_calls + 2) % 5]);
+    kolrix::fprint(stream.side, format, "write", size);
+    return static_cast<ssize_t>(std::fwrite(bytes, 1, size, stream.target));
+}
+
+// Calls into a logged stream with a 16-byte buffer, so that its hook runs
+// many times inside each call, against std::fprintf in their place.
+int nested(const char* ours_path, const char* theirs_path, const char* side_path) {
+    std::FILE* ours_file = std::fopen(ours_path, "w");
+    std::FILE* theirs_file = std::fopen(theirs_path, "w");
+    std::FILE* side = std::fopen(side_path, "w");
+    if (ours_file == nullptr || theirs_file == nullptr || side == nullptr) {
+        return 1;
+    }
+    LoggedStream ours_log{ours_file, side};
+    LoggedStream theirs_log{theirs_file, side};
+    cookie_io_functions_t hooks{};
+    hooks.write = logged_write;
+    std::FILE* ours = fopencookie(&ours_log, "w", hooks);
+    std::FILE* theirs = fopencookie(&theirs_log, "w", hooks);
+    if (ours == nullptr || theirs == nullptr) {
+        return 1;
+    }
+    char ours_buffer[16];
+    char theirs_buffer[16];
+    std::setvbuf(ours, ours_buffer, _IOFBF, sizeof ours_buffer);
+    std::setvbuf(theirs, theirs_buffer, _IOFBF, sizeof theirs_buffer);
+    const std::string long_text(300, 'x');
+    int failures = 0;
+#define KOLRIX_NESTED(call, colored, plain, ...)  \
+    do {                                          \
+        call(ours, colored, __VA_ARGS__);         \
+        failures += kolrix::last_error() ? 1 : 0; \
+        std::fprintf(theirs, plain, __VA_ARGS__); \
+    } while (false)
+    KOLRIX_NESTED(kolrix::fprint, "[lred]error:[-] %s not found\n", "error: %s not found\n", "notes.txt");
+    KOLRIX_NESTED(kolrix::fprint, "[lgreen]%d files[-], %zu bytes, %5.2f%%\n", "%d files, %zu bytes, %5.2f%%\n", 3,
+                  long_text.size(), 99.5);
+    KOLRIX_NESTED(kolrix::fprint, "[yellow]%s[-] and %s\n", "%s and %s\n", long_text.c_str(), "[1/3]");
+    KOLRIX_NESTED(kolrix::fprint, "%c%c [bluebg]%x[-] %ld\n", "%c%c %x %ld\n", 'a', 'b', 255u, -7L);
+    // No bracket in the arguments: the format rewritten, as for print.
+    KOLRIX_NESTED(kolrix::fprint_colored, "[b]%s %s[-]\n", "%s %s\n", long_text.c_str(), "plain");
+    // A bracket in an argument: formatted as it comes.
+    KOLRIX_NESTED(kolrix::fprint_colored, "[lred]%s[-] %d %s\n", "%s %d %s\n", "[1/3] as typed", 42, long_text.c_str());
+#undef KOLRIX_NESTED
+    std::fclose(ours);
+    std::fclose(theirs);
+    std::fclose(ours_file);
+    std::fclose(theirs_file);
+    std::fclose(side);
+    std::printf("%d writes logged, %d calls failed\n", hook_calls, failures);
+    return 0;
+}
+
+// Opens a terminal (a pty) as stdout; returns its master, or -1.
+int terminal_as_stdout() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return -1;
+    }
+    const char* const name = ptsname(master);
+    const int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (terminal < 0 || dup2(terminal, STDOUT_FILENO) < 0) {
+        return -1;
+    }
+    close(terminal);
+    return master;
+}
+
+// stdout a terminal that hangs up after one line, errno holding an earlier
+// failure: the call that fails tells the stream's own error (EIO, as
+// fflush says), and leaves it in errno, never the stale value. Each row runs
+// in a child of its own, with a stdout not used before.
+int hangup() {
+    struct Row {
+        const char* name;
+        void (*call)();
+    };
+    const Row rows[] = {
+        {"print, no line end", [] { kolrix::print("[red]x"); }},
+        {"print, a line end", [] { kolrix::print("[red]x\n"); }},
+        {"print, the argument's line end", [] { kolrix::print("[red]%s", "x\n"); }},
+        {"print_colored, no line end", [] { kolrix::print_colored("[red]%s", "x"); }},
+        {"print_colored, a line end", [] { kolrix::print_colored("[red]%s\n", "x"); }},
+        {"print_colored of a bracket, no line end", [] { kolrix::print_colored("[red]%s", "[1/3]"); }},
+        {"write_colored, no line end", [] { kolrix::write_colored("[red]x"); }},
+    };
+    for (const Row& row : rows) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int master = terminal_as_stdout();
+            if (master < 0) {
+                std::fprintf(stderr, "%s: no terminal\n", row.name);
+                _exit(1);
+            }
+            kolrix::recheck_streams();
+            // Asked while it is a terminal: the colored way.
+            kolrix::print("[green]one\n");
+            close(master);
+            errno = ENOENT;
+            row.call();
+            const std::error_code error = kolrix::last_error();
+            const bool errno_kept = error && errno == error.value();
+            std::fprintf(stderr, "%s: %s%s\n", row.name, outcome().c_str(), errno_kept ? "" : ", errno differs");
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s: the child failed\n", row.name);
+        }
+    }
+    return 0;
+}
+
+// A background set by the format stops before the line end that an argument
+// brings, as before the format's own, so that a terminal scrolling up does
+// not fill the next line with it.
+int line_end() {
+    const std::string long_line = std::string(1100, 'y') + "\n";
+    kolrix::print("[bluebg]a%s", "b\n");
+    kolrix::print_colored("[bluebg]a%s", "b\n");
+    kolrix::print("[bluebg]a%c", '\n');
+    kolrix::print_colored("[bluebg]a%c", '\n');
+    kolrix::print_colored("[bluebg]a%s", "[1/3]\n");
+    kolrix::print("[bluebg]a%s", long_line.c_str());
+    kolrix::print_colored("[bluebg]a%s", ("[1/3]" + long_line).c_str());
+    kolrix::fprint(stderr, "[bluebg]a%s", "b\n");
+    kolrix::fprint_colored(stderr, "[bluebg]a%s", "b\n");
+    return kolrix::last_error() ? 1 : 0;
+}
 #endif
 
 int reopen(const char* path) {
@@ -477,6 +633,15 @@ int main(int argc, char** argv) {
     }
     if (mode == "interrupted" || mode == "nonblocking") {
         return full_pipe(mode == "nonblocking");
+    }
+    if (mode == "nested" && argc == 5) {
+        return nested(argv[2], argv[3], argv[4]);
+    }
+    if (mode == "hangup") {
+        return hangup();
+    }
+    if (mode == "line-end") {
+        return line_end();
     }
 #endif
     show();
