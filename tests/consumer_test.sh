@@ -11,8 +11,8 @@
 # first form builds the consumer with find_package, with pkg-config, with
 # add_subdirectory and with the README's FetchContent block. The second
 # cross-builds it with find_package and runs it on Wine. AFTER_RUN: see
-# terminal.sh. Skipped when tmux, pkg-config, git or strace is missing (see
-# missing_tool.sh).
+# terminal.sh. Skipped when tmux, pkg-config, git, strace or the locales'
+# sources are missing (see missing_tool.sh).
 set -u
 
 source_dir=$1
@@ -230,7 +230,8 @@ check_posix_streams() {
 }
 
 # check_posix_calls WAY COMMAND...: calls made inside another call, failures
-# told truly, and the restore before an argument's line end.
+# told truly, where writes fall, and what glibc alone gives (%m, the ' flag,
+# a '*' width of INT_MIN).
 check_posix_calls() {
     local way=$1 status
     shift
@@ -277,6 +278,56 @@ check_posix_calls() {
         "${bg}ab$restore$crlf${bg}ab$restore$crlf${bg}a$restore$crlf${bg}a$restore$crlf${bg}a[1/3]$restore$crlf\
 ${bg}a$y1100$restore$crlf${bg}a[1/3]$y1100$restore$crlf${bg}ab$restore$crlf${bg}ab$restore$crlf"
 
+    expect_screen "$way: stderr after a conversion refused on a terminal shows in the terminal's colors" \
+        "$e[91mbefore $e[39mstderr after a refused %ls
+[status 0]" \
+        "$@" refused-then-stderr
+
+    # The first call to a redirected stream asks whether it is a terminal,
+    # which sets errno: %m must still print the caller's.
+    (cd "$work" && "$@" errno > errno.txt 2> errno-err.txt)
+    expect_file "$way: %m in the first call to a redirected stdout, and after recheck_streams()" errno.txt \
+        $'No such file or directory\nNo such file or directory after recheck_streams()\n'
+    expect_file "$way: %m in the first call to a redirected stderr" errno-err.txt $'No such file or directory\n'
+
+    # Calls whose long piece is an fwrite of its own, from two threads.
+    (cd "$work" && timeout 60 "$@" long-threads long-threads.txt 2000)
+    local a b
+    a=$(grep -cE '^A [0-9]{4} \[1/3\] x{1100}$' "$work/long-threads.txt")
+    b=$(grep -cE '^B [0-9]{4} \[1/3\] x{1100}$' "$work/long-threads.txt")
+    [ "$a" = 2000 ] && [ "$b" = 2000 ] && [ "$(wc -l < "$work/long-threads.txt")" = 4000 ] ||
+        fail "$way: two threads printing lines of over 1 kB into one stream: $a and $b whole lines of 2000 each"
+
+    # The sizes of the writes, in order, that each call makes on an
+    # unbuffered stream.
+    (cd "$work" && "$@" boundaries > boundaries.txt)
+    expect_file "$way: where the writes to an unbuffered stream fall" boundaries.txt "a piece of 1023: 1031
+a piece of 1024: 1 1024 7
+a piece of 1025: 1 1025 7
+a piece of 1024 that ends a line: 6 1023 1
+pieces of 1000: 9046 1007
+write_colored: 1026 1
+print: 1027
+"
+
+    (cd "$work" && timeout 120 "$@" overflow > /dev/null 2> overflow.txt)
+    expect_file "$way: a '*' width of INT_MIN gives EOVERFLOW" overflow.txt \
+        $'print: Value too large for defined data type\nprint_colored: Value too large for defined data type\n'
+
+    (cd "$work" && "$@" null-string > null-string.txt 2> null-string-err.txt)
+    expect_file "$way: a plain %s of a null pointer on stdout" null-string.txt \
+        $'printf: (null)|\nprint: (null)|\nprint_colored: (null)|\nprint_colored of a bracket: (null)|[1/3]\n'
+    expect_file "$way: a plain %s of a null pointer on stderr" null-string-err.txt \
+        $'fprint to stderr: (null)|\nfprint_colored to stderr: (null)|\n'
+
+    if [ -n "$grouping_locale" ]; then
+        (cd "$work" && LOCPATH=$work/locales LC_ALL=$grouping_locale "$@" grouping grouped.txt grouped-printf.txt) ||
+            fail "$way: a call with the ' flag failed"
+        cmp -s "$work/grouped.txt" "$work/grouped-printf.txt" ||
+            fail "$way: the ' flag differs from std::fprintf: $(diff "$work/grouped.txt" "$work/grouped-printf.txt" | head -5)"
+        grep -q '^1\.234\.567 ' "$work/grouped-printf.txt" ||
+            fail "$way: $grouping_locale does not group digits: the ' flag was not checked"
+    fi
 }
 
 # configure_consumer NAME SOURCE OPTIONS...: configures and builds the
@@ -313,6 +364,18 @@ fi
 
 check_format_errors c++
 
+# The ' flag groups digits only in a locale that groups them: the test builds
+# German's, from the sources that the package locales brings. Without them
+# the other checks still run, and the test is then skipped (see
+# missing_tool.sh) unless one of them failed.
+grouping_locale=
+if [ -e /usr/share/i18n/charmaps/UTF-8.gz ] && [ -e /usr/share/i18n/locales/de_DE ]; then
+    if mkdir "$work/locales" && localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8"; then
+        grouping_locale=de_DE.UTF-8
+    else
+        fail "the German locale cannot be built"
+    fi
+fi
 configure_consumer package "$source_dir/tests/consumer" -DCMAKE_PREFIX_PATH="$stage" &&
     check_consumer find_package "$work/package/consumer"
 
@@ -418,6 +481,9 @@ if [ -z "$has_git" ] && [ "$failures" = 0 ]; then
 fi
 if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
     missing_tool "the consumer's count of writes to stderr needs strace (every other check passed)" strace
+fi
+if [ -z "$grouping_locale" ] && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's check of the ' flag needs the locales' sources (every other check passed)" locales
 fi
 if [ -z "$has_pkg_config" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's pkg-config build needs pkg-config (find_package, add_subdirectory and FetchContent passed)" \

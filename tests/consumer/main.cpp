@@ -43,9 +43,22 @@
 //                         std::fprintf for the outer calls, into B
 //   consumer hangup       calls to a terminal that hung up, errno stale
 //   consumer line-end     a background before an argument's line end
+//   consumer refused-then-stderr
+//                         a conversion refused on a terminal, then stderr
+//   consumer errno        %m as the first call to a redirected stream
+//   consumer long-threads PATH N
+//                         two threads print N lines of over 1 kB each into
+//                         one stream
+//   consumer boundaries   where an unbuffered stream's writes fall
+//   consumer overflow     a '*' width of INT_MIN
+//   consumer null-string  a plain %s of a null pointer
+//   consumer grouping PATH_A PATH_B
+//                         the ' flag in the user's locale, through kolrix
+//                         into A and std::fprintf into B
 #include <kolrix/kolrix.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -247,6 +260,13 @@ int same(const char* kolrix_path, const char* printf_path, const char* colored_p
     kolrix::fprint_colored(colored, "%2$s [x] %1$s\n", long_text.c_str(), "short");
     failures += kolrix::last_error() ? 1 : 0;
     std::fprintf(colored_theirs, "%2$s [x] %1$s\n", long_text.c_str(), "short");
+    // Texts on either side of the size that is formatted on the stack.
+    for (const std::size_t size : {1023, 1024, 1025, 100000}) {
+        const std::string text = std::string(size - 1, 'y') + "\n";
+        kolrix::fprint_colored(colored, "%1$s", text.c_str());
+        failures += kolrix::last_error() ? 1 : 0;
+        std::fprintf(colored_theirs, "%1$s", text.c_str());
+    }
     // glibc's %m prints the caller's errno, whatever the call did before.
     errno = ENOENT;
     kolrix::fprint_colored(colored, "[lred]%m[-]\n");
@@ -561,6 +581,168 @@ int line_end() {
     kolrix::fprint_colored(stderr, "[bluebg]a%s", "b\n");
     return kolrix::last_error() ? 1 : 0;
 }
+
+// A conversion refused halfway on a terminal leaves the terminal in its own
+// colors: stderr's text after it shows in them.
+int refused_then_stderr() {
+    std::setlocale(LC_ALL, "C");
+    kolrix::print("[lred]before %ls after\n", L"G\u00f6del");
+    std::fputs("stderr after a refused %ls\n", stderr);
+    return 0;
+}
+
+// %m prints the caller's errno, also in a call that first asks whether its
+// stream is a terminal, which sets errno where it is not.
+int errno_first() {
+    errno = ENOENT;
+    kolrix::print_colored("[lred]%m[-]\n");
+    errno = ENOENT;
+    kolrix::fprint_colored(stderr, "[lred]%m[-]\n");
+    kolrix::recheck_streams();
+    errno = ENOENT;
+    kolrix::print_colored("%m after recheck_streams()\n");
+    return kolrix::last_error() ? 1 : 0;
+}
+
+// Lines of over 1 kB into one stream: the bracket in the argument makes the
+// call go as it comes, its long piece handed over by an fwrite of its own.
+void print_long_lines(std::FILE* stream, char name, int count) {
+    const std::string text = "[1/3] " + std::string(1100, 'x');
+    for (int i = 0; i < count; ++i) {
+        kolrix::fprint_colored(stream, "[lred]%c %04d[-] %s\n", name, i, text.c_str());
+    }
+}
+
+int long_threads(const char* path, int count) {
+    std::FILE* stream = std::fopen(path, "w");
+    if (stream == nullptr) {
+        return 1;
+    }
+    std::thread other(print_long_lines, stream, 'B', count);
+    print_long_lines(stream, 'A', count);
+    other.join();
+    return std::fclose(stream) == 0 ? 0 : 1;
+}
+
+// Keeps the size of each write that a stream makes.
+ssize_t record_write(void* cookie, const char*, std::size_t size) {
+    auto& sizes = *static_cast<std::string*>(cookie);
+    sizes += (sizes.empty() ? "" : " ") + std::to_string(size);
+    return static_cast<ssize_t>(size);
+}
+
+// The sizes of the writes that `call` makes on an unbuffered stream.
+template <typename Call>
+std::string writes_of(Call call) {
+    std::string sizes;
+    cookie_io_functions_t hooks{};
+    hooks.write = record_write;
+    std::FILE* stream = fopencookie(&sizes, "w", hooks);
+    if (stream == nullptr) {
+        return "no stream";
+    }
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    call(stream);
+    std::fclose(stream);
+    return sizes;
+}
+
+// Where a call's writes fall on a stream that the program made unbuffered:
+// a piece of 1 kB or more, where the call goes as it comes (an argument
+// holds a bracket), is handed to the stream by an fwrite of its own;
+// shorter ones are gathered, up to 8 kB, and a line end that ends a long
+// piece stays behind for the final restore.
+int boundaries() {
+    const std::string bracket = "[1/3]";
+    const std::string x1023(1023, 'x');
+    const std::string x1024(1024, 'x');
+    const std::string x1025(1025, 'x');
+    std::string short_pieces;
+    for (int i = 0; i < 10; ++i) {
+        short_pieces += bracket + std::string(1000, 'x');
+    }
+    struct Row {
+        const char* name;
+        std::string writes;
+    };
+    const Row rows[] = {
+        {"a piece of 1023",
+         writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "[lred]<%s>[-]\n", (x1023 + bracket).c_str()); })},
+        {"a piece of 1024",
+         writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "[lred]<%s>[-]\n", (x1024 + bracket).c_str()); })},
+        {"a piece of 1025",
+         writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "[lred]<%s>[-]\n", (x1025 + bracket).c_str()); })},
+        {"a piece of 1024 that ends a line",
+         writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "[lred]<%s", (bracket + x1023 + "\n").c_str()); })},
+        {"pieces of 1000", writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "<%s>\n", short_pieces.c_str()); })},
+        {"write_colored", writes_of([&](std::FILE* s) { kolrix::write_colored(s, "[lred]<" + x1024 + ">[-]\n"); })},
+        // One vfprintf, which glibc gathers into one write.
+        {"print", writes_of([&](std::FILE* s) { kolrix::fprint(s, "[lred]<%s>[-]\n", x1024.c_str()); })},
+    };
+    for (const Row& row : rows) {
+        std::printf("%s: %s\n", row.name, row.writes.c_str());
+    }
+    return 0;
+}
+
+// Through a volatile, so that the compiler does not refuse it first.
+volatile int int_min = INT_MIN;
+
+// glibc refuses a '*' width of INT_MIN (EOVERFLOW), though only after it has
+// written 2 GB of padding, as printf does: stdout must be thrown away, and
+// what each call reported goes to stderr. (Only the ways that hand the
+// format to vfprintf: vsnprintf takes seconds more to pad as far.)
+int overflow() {
+    const ReportedCall calls[] = {
+        {"print", [] { kolrix::print("%*d|\n", int_min, 5); }},
+        {"print_colored", [] { kolrix::print_colored("%*d|\n", int_min, 5); }},
+    };
+    report_calls(calls, stderr);
+    return 0;
+}
+
+// A plain %s of a null pointer prints what printf prints for it, whichever
+// way the call formats.
+int null_string() {
+    // Through a volatile, so that the compiler neither sees the null nor
+    // turns printf into puts.
+    const char* volatile none = nullptr;
+    const char* const text = none;
+    std::printf("printf: %s|\n", text);
+    kolrix::print("print: %s|\n", text);
+    kolrix::print_colored("print_colored: %s|\n", text);
+    kolrix::print_colored("print_colored of a bracket: %s|%s\n", text, "[1/3]");
+    kolrix::fprint(stderr, "fprint to stderr: %s|\n", text);
+    kolrix::fprint_colored(stderr, "fprint_colored to stderr: %s|\n", text);
+    return kolrix::last_error() ? 1 : 0;
+}
+
+// The ' flag groups digits as the user's locale has them, whichever way the
+// call formats: through kolrix into one file, std::fprintf into another.
+int grouping(const char* kolrix_path, const char* printf_path) {
+    std::setlocale(LC_ALL, "");
+    std::FILE* ours = std::fopen(kolrix_path, "w");
+    std::FILE* theirs = std::fopen(printf_path, "w");
+    if (ours == nullptr || theirs == nullptr) {
+        return 1;
+    }
+    int failures = 0;
+#define KOLRIX_GROUPED(call, ...)                 \
+    do {                                          \
+        call(ours, __VA_ARGS__);                  \
+        failures += kolrix::last_error() ? 1 : 0; \
+        std::fprintf(theirs, __VA_ARGS__);        \
+    } while (false)
+    KOLRIX_GROUPED(kolrix::fprint, "%'d %'i %'u %'ld\n", 1234567, -7654321, 4000000000u, 1234567890L);
+    KOLRIX_GROUPED(kolrix::fprint, "%'.2f %'14d| %'-14d|\n", 1234567.891, 12345678, 12345678);
+    KOLRIX_GROUPED(kolrix::fprint_colored, "%'d %'.1f\n", 1234567, 7654321.5);
+    KOLRIX_GROUPED(kolrix::fprint_colored, "%s %'d %'.1f\n", "[1/3]", 1234567, 7654321.5);
+    KOLRIX_GROUPED(kolrix::fprint, "%'*d|\n", 14, 1234567);
+#undef KOLRIX_GROUPED
+    std::fclose(ours);
+    std::fclose(theirs);
+    return failures;
+}
 #endif
 
 int reopen(const char* path) {
@@ -642,6 +824,27 @@ int main(int argc, char** argv) {
     }
     if (mode == "line-end") {
         return line_end();
+    }
+    if (mode == "refused-then-stderr") {
+        return refused_then_stderr();
+    }
+    if (mode == "errno") {
+        return errno_first();
+    }
+    if (mode == "long-threads" && argc == 4) {
+        return long_threads(argv[2], std::atoi(argv[3]));
+    }
+    if (mode == "boundaries") {
+        return boundaries();
+    }
+    if (mode == "overflow") {
+        return overflow();
+    }
+    if (mode == "null-string") {
+        return null_string();
+    }
+    if (mode == "grouping" && argc == 4) {
+        return grouping(argv[2], argv[3]);
     }
 #endif
     show();
