@@ -262,7 +262,8 @@ check_posix_calls() {
     local hung_up=(
         "print, no line end" "print, a line end" "print, the argument's line end"
         "print_colored, no line end" "print_colored, a line end"
-        "print_colored of a bracket, no line end" "write_colored, no line end"
+        "print_colored of a bracket, no line end" "print_colored of a bracket, a line end"
+        "write_colored, no line end" "write_colored, a line end"
     )
     (cd "$work" && timeout 60 "$@" hangup 2> hangup.txt)
     expect_file "$way: a terminal that hung up: last_error() tells EIO, never a stale errno" hangup.txt \

@@ -21,13 +21,24 @@ constexpr std::size_t gathered_limit = 8 * 1024;
 }  // namespace
 
 StreamConsole::StreamConsole(std::FILE* stream, bool terminal, bool as_it_comes)
-    : AnsiConsole(terminal), stream_(stream), lock_(stream), as_it_comes_(can_write_as_it_comes && as_it_comes) {}
+    : AnsiConsole(terminal),
+      stream_(stream),
+      lock_(stream),
+      as_it_comes_(can_write_as_it_comes && as_it_comes),
+      had_error_(std::ferror(stream) != 0) {}
+
+bool StreamConsole::failed(bool returned_failure) const {
+    // glibc's fwrite into a line-buffered stream returns the whole count
+    // even when writing out the line fails; only the stream's error
+    // indicator, set during the call, tells it, as printf's -1 does.
+    return returned_failure || (!had_error_ && std::ferror(stream_) != 0);
+}
 
 void StreamConsole::send(const char* bytes, std::size_t size) {
     if (error_ != 0 || size == 0) {
         return;
     }
-    if (std::fwrite(bytes, 1, size, stream_) != size) {
+    if (failed(std::fwrite(bytes, 1, size, stream_) != size)) {
         error_ = errno != 0 ? errno : EIO;
     }
 }
@@ -63,7 +74,7 @@ int StreamConsole::finish() {
     restore_before_line_end();
     send_gathered();
     if (colored() && error_ == 0) {
-        if (std::fflush(stream_) != 0) {
+        if (failed(std::fflush(stream_) != 0)) {
             error_ = errno != 0 ? errno : EIO;
         }
     }

@@ -55,12 +55,16 @@ public:
     int finish();
 
 private:
+    // Whether a call to the stream failed: it says so, or it set the
+    // stream's error indicator.
+    bool failed(bool returned_failure) const;
     void send_gathered();
     void send(const char* bytes, std::size_t size);
 
     std::FILE* stream_;
     StreamLock lock_;
     bool as_it_comes_;
+    bool had_error_;
     int error_ = 0;
 };
 

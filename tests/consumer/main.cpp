@@ -536,7 +536,9 @@ int hangup() {
         {"print_colored, no line end", [] { kolrix::print_colored("[red]%s", "x"); }},
         {"print_colored, a line end", [] { kolrix::print_colored("[red]%s\n", "x"); }},
         {"print_colored of a bracket, no line end", [] { kolrix::print_colored("[red]%s", "[1/3]"); }},
+        {"print_colored of a bracket, a line end", [] { kolrix::print_colored("[red]%s\n", "[1/3]"); }},
         {"write_colored, no line end", [] { kolrix::write_colored("[red]x"); }},
+        {"write_colored, a line end", [] { kolrix::write_colored("[red]x\n"); }},
     };
     for (const Row& row : rows) {
         const pid_t child = fork();
