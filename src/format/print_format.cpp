@@ -272,8 +272,9 @@ bool short_without_bracket(const char* text) {
 
 }  // namespace
 
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out) {
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_arguments) {
     ReadyFormat ready;
+    ready.arguments_known = note_arguments;
     // The codes act on `out` as the code scanner would have them act.
     CodeScanner codes(out);
     // The format's text not yet written, and whether only codes stand after
@@ -300,17 +301,19 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out) {
             if (!parse_conversion(at, conversion)) {
                 return ready;
             }
-            ArgumentKind kinds[3];
-            const std::size_t taken = argument_kinds(conversion, kinds);
-            for (std::size_t i = 0; i < taken; ++i) {
-                if (ready.argument_count < ReadyFormat::most_arguments) {
-                    ready.arguments[ready.argument_count] = kinds[i];
-                }
-                ++ready.argument_count;
-            }
             const bool plain = (conversion.type == 's' || conversion.type == 'c') && conversion.size == 2;
-            if (conversion.length == Length::l || (conversion.type == 's' && !plain)) {
-                ready.arguments_known = false;
+            if (note_arguments) {
+                ArgumentKind kinds[3];
+                const std::size_t taken = argument_kinds(conversion, kinds);
+                for (std::size_t i = 0; i < taken; ++i) {
+                    if (ready.argument_count < ReadyFormat::most_arguments) {
+                        ready.arguments[ready.argument_count] = kinds[i];
+                    }
+                    ++ready.argument_count;
+                }
+                if (conversion.length == Length::l || (conversion.type == 's' && !plain)) {
+                    ready.arguments_known = false;
+                }
             }
             only_codes_after = plain;
             ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);

@@ -76,8 +76,9 @@ struct ReadyFormat {
 // Writes `format` into `out` with its codes turned into escape sequences (or
 // left out, when `out` is detached), the final restore before a trailing
 // line end, and a zero byte: ready for the vprintf family. Reads the format
-// once.
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out);
+// once; notes its arguments only when `note_arguments` (for
+// arguments_print_no_bracket), else leaves them unknown.
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_arguments);
 
 // Whether no argument of a ready format can print a '[' or a ']', looking at
 // a copy of the arguments: strings are looked at up to a length that a

@@ -169,12 +169,12 @@ int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int
     if (call.format == nullptr || stream == stderr) {
         return stream_through(stream, terminal, call, caller_errno);
     }
+    constexpr bool codes_in_arguments = std::is_same_v<Call, ColoredFormat>;
     AnsiConsole rewritten(terminal);
-    const ReadyFormat ready = rewrite_format(call.format, rewritten);
+    const ReadyFormat ready = rewrite_format(call.format, rewritten, codes_in_arguments);
     if (rewritten.out_of_memory()) {
         return ENOMEM;
     }
-    constexpr bool codes_in_arguments = std::is_same_v<Call, ColoredFormat>;
     if (!ready.parsed) {
         return codes_in_arguments ? stream_through(stream, terminal, call, caller_errno) : EINVAL;
     }
