@@ -17,17 +17,17 @@ namespace {
 // Formatted text up to this size stays on the stack.
 constexpr std::size_t FormatBufferSize = 1024;
 
-// Formats `spec` with a copy of `arguments` and hands the text to `take`: on
+// Formats `pattern` with a copy of `arguments` and hands the text to `take`: on
 // the stack when it fits, else in memory of its exact size. Returns 0, or
 // the errno value of the formatting that failed (a C library that gives no
 // errno: EOVERFLOW, the one failure that every one of them shares), or
 // ENOMEM.
 template <typename Take>
-int format_text(const char* spec, std::va_list* arguments, Take take) {
+int format_text(const char* pattern, std::va_list* arguments, Take take) {
     char line[FormatBufferSize];
     std::va_list copy;
     va_copy(copy, *arguments);
-    const int length = std::vsnprintf(line, sizeof line, spec, copy);
+    const int length = std::vsnprintf(line, sizeof line, pattern, copy);
     va_end(copy);
     if (length < 0) {
         return errno != 0 ? errno : EOVERFLOW;
@@ -43,7 +43,7 @@ int format_text(const char* spec, std::va_list* arguments, Take take) {
         return ENOMEM;
     }
     va_copy(copy, *arguments);
-    std::vsnprintf(text, size + 1, spec, copy);
+    std::vsnprintf(text, size + 1, pattern, copy);
     va_end(copy);
     take(text, size);
     std::free(text);
@@ -156,7 +156,7 @@ private:
         // The run as a text of its own for vsnprintf: where it ends the
         // format, the format's own zero byte ends it.
         ByteBuffer copy;
-        const char* spec = run;
+        const char* pattern = run;
         if (*end != '\0') {
             copy.append(run, static_cast<std::size_t>(end - run));
             copy.append("", 1);
@@ -164,9 +164,9 @@ private:
                 error_ = ENOMEM;
                 return end;
             }
-            spec = copy.data();
+            pattern = copy.data();
         }
-        error_ = format_text(spec, arguments_, [this](const char* text, std::size_t size) { pass_on(text, size); });
+        error_ = format_text(pattern, arguments_, [this](const char* text, std::size_t size) { pass_on(text, size); });
         for (std::size_t i = 0; i < kind_count_; ++i) {
             skip_argument(kinds_[i], arguments_);
         }
