@@ -73,6 +73,17 @@ Expected expected_for(std::string_view text) {
     return expected;
 }
 
+// The attribute changes a console was asked for, in order, without its writes.
+std::vector<Event> attribute_sets(const RecordingConsole& console) {
+    std::vector<Event> sets;
+    for (const Event& event : console.events) {
+        if (event.kind == Event::Kind::set) {
+            sets.push_back(event);
+        }
+    }
+    return sets;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,19 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(pieces.output() == terminal.output());
     check(recorded_pieces.written() == expected.written);
-    std::vector<Event> sets_whole;
-    std::vector<Event> sets_pieces;
-    for (const Event& event : console.events) {
-        if (event.kind == Event::Kind::set) {
-            sets_whole.push_back(event);
-        }
-    }
-    for (const Event& event : recorded_pieces.events) {
-        if (event.kind == Event::Kind::set) {
-            sets_pieces.push_back(event);
-        }
-    }
-    check(sets_pieces == sets_whole);
+    check(attribute_sets(recorded_pieces) == attribute_sets(console));
     kolrix::detail::set_console_attributes(terminal, kolrix::detail::AnsiConsole::start_attributes);
     check(terminal.output().size() == length);
 
@@ -148,18 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes and the same colors; a long code left open may reach
     // the console in more than one write.
     check(formatted.written() == direct.written());
-    std::vector<Event> sets_formatted;
-    std::vector<Event> sets_direct;
-    for (const Event& event : formatted.events) {
-        if (event.kind == Event::Kind::set) {
-            sets_formatted.push_back(event);
-        }
-    }
-    for (const Event& event : direct.events) {
-        if (event.kind == Event::Kind::set) {
-            sets_direct.push_back(event);
-        }
-    }
-    check(sets_formatted == sets_direct);
+    check(attribute_sets(formatted) == attribute_sets(direct));
     return 0;
 }

@@ -263,6 +263,15 @@ int vprint_colored(Console& console, const char* format, std::va_list arguments)
 
 namespace {
 
+// Steps `arguments` past what `conversion` takes.
+void skip_arguments(const Conversion& conversion, std::va_list* arguments) {
+    ArgumentKind kinds[3];
+    const std::size_t taken = argument_kinds(conversion, kinds);
+    for (std::size_t i = 0; i < taken; ++i) {
+        skip_argument(kinds[i], arguments);
+    }
+}
+
 // Whether `text` is short and holds no bracket.
 bool short_without_bracket(const char* text) {
     constexpr std::size_t looked_at = 256;
@@ -286,11 +295,11 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_argum
     const char* typed_until = format;
     const char* at = format;
     for (;;) {
-        const char* const plain = at;
+        const char* const literal = at;
         while (*at != '\0' && *at != '%' && *at != '[') {
             ++at;
         }
-        if (at != plain) {
+        if (at != literal) {
             only_codes_after = false;
         }
         if (*at == '\0') {
@@ -381,6 +390,29 @@ bool arguments_print_no_bracket(const ReadyFormat& ready, std::va_list arguments
     }
     va_end(remaining);
     return none;
+}
+
+std::string_view last_argument_line(const char* rewritten, std::size_t last, std::va_list arguments, char& character) {
+    // Stepped past the arguments before it as the conversions before it in
+    // the rewritten text take them, however many.
+    std::va_list remaining;
+    va_copy(remaining, arguments);
+    for (const char* at = std::strchr(rewritten, '%'); at != nullptr && at < rewritten + last;
+         at = std::strchr(at, '%')) {
+        Conversion conversion;
+        parse_conversion(at, conversion);
+        skip_arguments(conversion, &remaining);
+        at += conversion.size;
+    }
+    std::string_view line;
+    if (rewritten[last + 1] == 'c') {
+        character = static_cast<char>(va_arg(remaining, int));
+        line = {&character, 1};
+    } else if (const char* const text = va_arg(remaining, const char*); text != nullptr) {
+        line = text;
+    }
+    va_end(remaining);
+    return !line.empty() && line.back() == '\n' ? line : std::string_view();
 }
 
 }  // namespace kolrix::detail

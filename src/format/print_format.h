@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string_view>
 
 #include "console/ansi_console.h"
 #include "console/console.h"
@@ -84,5 +85,10 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_argum
 // a copy of the arguments: strings are looked at up to a length that a
 // short line has, and a longer one counts as able to.
 bool arguments_print_no_bracket(const ReadyFormat& ready, std::va_list arguments);
+
+// The argument that a ready format's final plain "%s" or "%c", at `last` in
+// the rewritten text `rewritten`, prints, when it ends with a line end; else
+// an empty text. `character` holds what a "%c" prints.
+std::string_view last_argument_line(const char* rewritten, std::size_t last, std::va_list arguments, char& character);
 
 }  // namespace kolrix::detail

@@ -17,13 +17,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
 #include "console/ansi_console.h"
 #include "console/standard_console.h"
-#include "format/conversion.h"
 #include "format/print_format.h"
 #include "library/stream_console.h"
 #include "printer/print_colored.h"
@@ -84,34 +82,6 @@ int stream_through(std::FILE* stream, bool terminal, const Call& call, int calle
     const int refused = print_on(console, call);
     const int failed = console.finish();
     return refused != 0 ? refused : failed;
-}
-
-// The last argument of a rewritten format `text` that ends with a plain "%s"
-// or "%c" at `last`, as the text it prints, when that ends with a line end;
-// else an empty text. The arguments before it are stepped past as the
-// conversions before it in `text` take them.
-std::string_view last_argument_line(const char* text, std::size_t last, std::va_list arguments, char& character) {
-    std::va_list remaining;
-    va_copy(remaining, arguments);
-    for (const char* at = std::strchr(text, '%'); at != nullptr && at < text + last; at = std::strchr(at, '%')) {
-        Conversion conversion;
-        parse_conversion(at, conversion);
-        ArgumentKind kinds[3];
-        const std::size_t taken = argument_kinds(conversion, kinds);
-        for (std::size_t i = 0; i < taken; ++i) {
-            skip_argument(kinds[i], &remaining);
-        }
-        at += conversion.size;
-    }
-    std::string_view line;
-    if (text[last + 1] == 'c') {
-        character = static_cast<char>(va_arg(remaining, int));
-        line = {&character, 1};
-    } else if (const char* const string = va_arg(remaining, const char*); string != nullptr) {
-        line = string;
-    }
-    va_end(remaining);
-    return !line.empty() && line.back() == '\n' ? line : std::string_view();
 }
 
 // Hands a ready format with the caller's arguments to the C library once,
