@@ -31,8 +31,9 @@
 // in its format is one vfprintf; any other goes in one fwrite, except that a
 // piece of 1 kB or more (a long %s, a long text between two codes) goes to a
 // buffered stream straight from where it lies. stderr always gets one
-// fwrite, so one write. A program that wants each line out at once sets its
-// stream's buffering (setvbuf), as for printf. A call may be made from inside
+// fwrite, so one write, as long as memory holds the call's text (else
+// ENOMEM). A program that wants each line out at once sets its stream's
+// buffering (setvbuf), as for printf. A call may be made from inside
 // another (a stream's write hook that logs): nothing is kept between calls.
 // One exception: a call that set colors on a terminal flushes its stream
 // before it returns, so the terminal is back in its own colors whatever is
