@@ -154,7 +154,9 @@ fi
 as_user() {
     env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin "${user[@]}" bash -c "$1"
 }
-if [ "${#user[@]}" -gt 0 ] && ! as_user "test -r $build/cmake_install.cmake -a -r tests/consumer/main.cpp"; then
+# By whole paths, as cmake takes them: a folder that the user may not enter
+# above this one hides the tree even where a relative path reaches it.
+if [ "${#user[@]}" -gt 0 ] && ! as_user "test -r '$PWD/$build/cmake_install.cmake' -a -r '$PWD/tests/consumer/main.cpp'"; then
     echo "NOTE: nobody cannot read this tree; installing below a home of its own as $(id -un) instead"
     user=()
     chown "$(id -u)" "$home"
