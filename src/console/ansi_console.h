@@ -42,6 +42,9 @@ public:
     // Everything written so far, escape sequences included.
     std::string_view output() const { return output_.view(); }
     char* output_data() { return output_.data(); }
+    // Whether a terminal is behind it, so that codes turn into escape
+    // sequences.
+    bool attached() const { return attached_; }
     // Whether any escape sequence went into the output.
     bool colored() const { return colored_; }
     // Whether memory ran out, so that the output lacks some of what was written.

@@ -53,6 +53,45 @@ struct Conversion {
 // No conversion holds a '[', a ']' or a zero byte.
 bool parse_conversion(const char* percent, Conversion& conversion);
 
+// Whether `letter` after a '%' is a whole conversion by itself ("%d", "%s"),
+// as most conversions of a format are: such a one is read where it stands,
+// without a call to parse_conversion.
+constexpr bool is_conversion_alone(char letter) {
+    switch (letter) {
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+    case 'c':
+    case 's':
+    case 'p':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// parse_conversion, reading a letter alone where it stands.
+inline bool read_conversion(const char* percent, Conversion& conversion) {
+    if (is_conversion_alone(percent[1])) {
+        conversion = Conversion{};
+        conversion.type = percent[1];
+        conversion.size = 2;
+        return true;
+    }
+    return parse_conversion(percent, conversion);
+}
+
 // The type of an argument, as printf reads it with va_arg.
 enum class ArgumentKind : unsigned char {
     int_value,  // also a '*' width or precision, and everything promoted to int

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "console/byte_buffer.h"
 #include "format/conversion.h"
+#include "printer/color_codes.h"
 #include "printer/print_colored.h"
 
 namespace kolrix::detail {
@@ -272,20 +274,99 @@ void skip_arguments(const Conversion& conversion, std::va_list* arguments) {
     }
 }
 
-// Whether `text` is short and holds no bracket.
-bool short_without_bracket(const char* text) {
+// Whether `text` is short and holds no '['. A ']' alone opens nothing: with
+// no '[' in any argument and every '[' of the format outside a bracket pair
+// that holds a conversion, no argument's text can end up inside a code.
+bool short_without_open_bracket(const char* text) {
     constexpr std::size_t looked_at = 256;
     const std::size_t size = strnlen(text, looked_at);
-    return size < looked_at && std::memchr(text, '[', size) == nullptr && std::memchr(text, ']', size) == nullptr;
+    return size < looked_at && std::memchr(text, '[', size) == nullptr;
 }
 
-}  // namespace
+// Takes from `arguments` what `conversion` prints; whether that cannot hold
+// a '[', as ReadyFormat::arguments_print_no_open_bracket looks at it.
+bool prints_no_open_bracket(const Conversion& conversion, std::va_list* arguments) {
+    if (conversion.size == 2) {
+        // A letter alone, the common case, taken without a table.
+        switch (conversion.type) {
+        case 's': {
+            const char* const text = va_arg(*arguments, const char*);
+            return text == nullptr || short_without_open_bracket(text);
+        }
+        case 'c':
+            return static_cast<unsigned char>(va_arg(*arguments, int)) != '[';
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            va_arg(*arguments, int);
+            return true;
+        case 'p':
+            va_arg(*arguments, void*);
+            return true;
+        case '%':
+            return true;
+        default:
+            va_arg(*arguments, double);
+            return true;
+        }
+    }
+    if (conversion.length == Length::l && (conversion.type == 'c' || conversion.type == 's')) {
+        return false;
+    }
+    if (conversion.type == 's' && (conversion.precision >= 0 || conversion.precision_argument)) {
+        return false;
+    }
+    ArgumentKind kinds[3];
+    const std::size_t taken = argument_kinds(conversion, kinds);
+    for (std::size_t i = 0; i < taken; ++i) {
+        if (kinds[i] == ArgumentKind::string) {
+            const char* const text = va_arg(*arguments, const char*);
+            if (text != nullptr && !short_without_open_bracket(text)) {
+                return false;
+            }
+        } else if (kinds[i] == ArgumentKind::character) {
+            if (static_cast<unsigned char>(va_arg(*arguments, int)) == '[') {
+                return false;
+            }
+        } else {
+            skip_argument(kinds[i], arguments);
+        }
+    }
+    return true;
+}
 
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_arguments) {
+// What a byte of a format stops: the run of text that it would end (a '%',
+// a '[' or the zero byte), and a code's name ('%', ']' or the zero byte).
+enum : unsigned char { ends_text = 1, ends_name = 2 };
+
+struct FormatBytes {
+    unsigned char of[256] = {};
+    constexpr FormatBytes() {
+        of[0] = ends_text | ends_name;
+        of[static_cast<unsigned char>('%')] = ends_text | ends_name;
+        of[static_cast<unsigned char>('[')] = ends_text;
+        of[static_cast<unsigned char>(']')] = ends_name;
+    }
+    constexpr bool stops(char byte, unsigned char what) const {
+        return (of[static_cast<unsigned char>(byte)] & what) != 0;
+    }
+};
+constexpr FormatBytes format_bytes;
+
+// rewrite_format's pass, with the arguments to look at (a copy, or null).
+ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* arguments) {
     ReadyFormat ready;
-    ready.arguments_known = note_arguments;
-    // The codes act on `out` as the code scanner would have them act.
-    CodeScanner codes(out);
+    ready.arguments_print_no_open_bracket = arguments != nullptr;
+    // The codes act on `out` as the code scanner would have them act; where
+    // no terminal is behind it they have nothing to act on, and a code only
+    // has to be told from text.
+    std::optional<CodeScanner> codes;
+    if (out.attached()) {
+        codes.emplace(out);
+    }
     // The format's text not yet written, and whether only codes stand after
     // a last plain "%s" or "%c".
     const char* text = format;
@@ -296,7 +377,7 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_argum
     const char* at = format;
     for (;;) {
         const char* const literal = at;
-        while (*at != '\0' && *at != '%' && *at != '[') {
+        while (!format_bytes.stops(*at, ends_text)) {
             ++at;
         }
         if (at != literal) {
@@ -307,32 +388,23 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_argum
         }
         if (*at == '%') {
             Conversion conversion;
-            if (!parse_conversion(at, conversion)) {
+            if (!read_conversion(at, conversion)) {
                 return ready;
             }
-            const bool plain = (conversion.type == 's' || conversion.type == 'c') && conversion.size == 2;
-            if (note_arguments) {
-                ArgumentKind kinds[3];
-                const std::size_t taken = argument_kinds(conversion, kinds);
-                for (std::size_t i = 0; i < taken; ++i) {
-                    if (ready.argument_count < ReadyFormat::most_arguments) {
-                        ready.arguments[ready.argument_count] = kinds[i];
-                    }
-                    ++ready.argument_count;
-                }
-                if (conversion.length == Length::l || (conversion.type == 's' && !plain)) {
-                    ready.arguments_known = false;
-                }
+            if (ready.arguments_print_no_open_bracket) {
+                ready.arguments_print_no_open_bracket = prints_no_open_bracket(conversion, arguments);
             }
-            only_codes_after = plain;
-            ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);
+            if (codes) {
+                only_codes_after = (conversion.type == 's' || conversion.type == 'c') && conversion.size == 2;
+                ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);
+            }
             at += conversion.size;
             continue;
         }
         // A code runs to the next ']' or the end; one that holds a '%' is
         // printed as typed, its conversions done.
         const char* end = at + 1;
-        while (*end != '\0' && *end != ']' && *end != '%') {
+        while (!format_bytes.stops(*end, ends_name)) {
             ++end;
         }
         if (at < typed_until || *end == '%') {
@@ -347,21 +419,27 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_argum
         }
         const char* const after = *end == ']' ? end + 1 : end;
         const std::string_view name(at + 1, static_cast<std::size_t>(end - at - 1));
-        out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+        if (at != text) {
+            out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+        }
         text = at;
-        if (codes.act_on(name) || (name.empty() && *end == ']')) {
+        const bool acted = codes ? codes->act_on(name) : decode_code(name).action != CodeAction::unrecognised;
+        if (acted || (name.empty() && *end == ']')) {
             text = after;
         } else {
             only_codes_after = false;
         }
         at = after;
     }
-    out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
-    codes.finish();
     ready.parsed = true;
-    if (ready.argument_count > ReadyFormat::most_arguments) {
-        ready.arguments_known = false;
+    ready.arguments_print_no_open_bracket = ready.arguments_print_no_open_bracket && ready.codes_whole;
+    if (!codes) {
+        // The rest of the format with its zero byte: nothing comes after it.
+        out.AnsiConsole::write(text, static_cast<std::size_t>(at + 1 - text));
+        return ready;
     }
+    out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+    codes->finish();
     if (!only_codes_after || !out.colored()) {
         ready.last_conversion = 0;
     }
@@ -370,26 +448,17 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_argum
     return ready;
 }
 
-bool arguments_print_no_bracket(const ReadyFormat& ready, std::va_list arguments) {
-    if (!ready.parsed || !ready.codes_whole || !ready.arguments_known) {
-        return false;
+}  // namespace
+
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments) {
+    if (arguments == nullptr) {
+        return rewrite(format, out, nullptr);
     }
-    std::va_list remaining;
-    va_copy(remaining, arguments);
-    bool none = true;
-    for (std::size_t i = 0; none && i < ready.argument_count; ++i) {
-        if (ready.arguments[i] == ArgumentKind::string) {
-            const char* const text = va_arg(remaining, const char*);
-            none = text == nullptr || short_without_bracket(text);
-        } else if (ready.arguments[i] == ArgumentKind::character) {
-            const int byte = static_cast<unsigned char>(va_arg(remaining, int));
-            none = byte != '[' && byte != ']';
-        } else {
-            skip_argument(ready.arguments[i], &remaining);
-        }
-    }
-    va_end(remaining);
-    return none;
+    std::va_list copy;
+    va_copy(copy, *arguments);
+    const ReadyFormat ready = rewrite(format, out, &copy);
+    va_end(copy);
+    return ready;
 }
 
 std::string_view last_argument_line(const char* rewritten, std::size_t last, std::va_list arguments, char& character) {

@@ -52,8 +52,6 @@ int vprint_colored(Console& console, const char* format, std::va_list arguments)
 // A format made ready to hand to the C library in one pass, as
 // rewrite_format leaves it.
 struct ReadyFormat {
-    static constexpr std::size_t most_arguments = 16;
-
     // Every conversion is one that parse_conversion takes.
     bool parsed = false;
     // Every bracket pair of the format (and a '[' left open at its end) is
@@ -61,12 +59,12 @@ struct ReadyFormat {
     // format's own codes and no others, as long as no argument prints a
     // bracket.
     bool codes_whole = true;
-    // The arguments, in order, when there are at most most_arguments and
-    // each can be looked at: no string with a precision (it may lack a zero
-    // byte), nothing wide.
-    bool arguments_known = true;
-    std::size_t argument_count = 0;
-    ArgumentKind arguments[most_arguments] = {};
+    // When rewrite_format was given the arguments: none of them can print a
+    // '[', so that with codes_whole the formatted text holds the format's
+    // codes and no others (a ']' alone opens nothing). Strings are looked at
+    // up to a length that a short line has; a longer one, one with a
+    // precision (it may lack a zero byte) and anything wide count as able to.
+    bool arguments_print_no_open_bracket = false;
     // Where the format's last conversion starts in the rewritten text when
     // the format ends with a plain "%s" or "%c", whose line end the final
     // restore must go before; 0 (no conversion starts a colored text there)
@@ -77,14 +75,9 @@ struct ReadyFormat {
 // Writes `format` into `out` with its codes turned into escape sequences (or
 // left out, when `out` is detached), the final restore before a trailing
 // line end, and a zero byte: ready for the vprintf family. Reads the format
-// once; notes its arguments only when `note_arguments` (for
-// arguments_print_no_bracket), else leaves them unknown.
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out, bool note_arguments);
-
-// Whether no argument of a ready format can print a '[' or a ']', looking at
-// a copy of the arguments: strings are looked at up to a length that a
-// short line has, and a longer one counts as able to.
-bool arguments_print_no_bracket(const ReadyFormat& ready, std::va_list arguments);
+// once, and with it the arguments, when given (a copy of them), for
+// arguments_print_no_open_bracket.
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments);
 
 // The argument that a ready format's final plain "%s" or "%c", at `last` in
 // the rewritten text `rewritten`, prints, when it ends with a line end; else

@@ -88,6 +88,12 @@ int stream_through(std::FILE* stream, bool terminal, const Call& call, int calle
 // straight into the stream, as printf does. Returns 0, or why it failed.
 int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, bool colored, std::va_list* arguments,
                 int caller_errno) {
+    if (!colored) {
+        // One call on the stream, whose own lock keeps it whole.
+        errno = caller_errno;
+        return std::vfprintf(stream, text, *arguments) < 0 ? (errno != 0 ? errno : EIO) : 0;
+    }
+    // Several calls on the stream, held together as one printf's text.
     const StreamLock lock(stream);
     std::va_list copy;
     va_copy(copy, *arguments);
@@ -141,14 +147,14 @@ int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int
     }
     constexpr bool codes_in_arguments = std::is_same_v<Call, ColoredFormat>;
     AnsiConsole rewritten(terminal);
-    const ReadyFormat ready = rewrite_format(call.format, rewritten, codes_in_arguments);
+    const ReadyFormat ready = rewrite_format(call.format, rewritten, codes_in_arguments ? call.arguments : nullptr);
     if (rewritten.out_of_memory()) {
         return ENOMEM;
     }
     if (!ready.parsed) {
         return codes_in_arguments ? stream_through(stream, terminal, call, caller_errno) : EINVAL;
     }
-    if (codes_in_arguments && !arguments_print_no_bracket(ready, *call.arguments)) {
+    if (codes_in_arguments && !ready.arguments_print_no_open_bracket) {
         return stream_through(stream, terminal, call, caller_errno);
     }
     return print_ready(stream, ready, rewritten.output_data(), rewritten.colored(), call.arguments, caller_errno);

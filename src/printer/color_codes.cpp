@@ -39,14 +39,14 @@ constexpr Key pack(const char* bytes, std::size_t size) {
 
 struct Slot {
     Key key;
-    std::size_t size;  // 0 for a free slot; also tells "b" from "b\0"
+    std::uint8_t size;  // 0 for a free slot; also tells "b" from "b\0"
     CodeMeaning meaning;
 };
 
-constexpr std::size_t slot_count = 64;  // a power of two, about twice the codes
+constexpr std::size_t slot_count = 128;  // a power of two, about four times the codes
 
 constexpr std::size_t home_slot(Key key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 58);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 57);
 }
 
 constexpr std::string_view background_suffix = "bg";
@@ -74,7 +74,7 @@ struct CodeIndex {
         while (slots[at].size != 0) {
             at = (at + 1) % slot_count;
         }
-        slots[at] = {key, size, meaning};
+        slots[at] = {key, static_cast<std::uint8_t>(size), meaning};
     }
 
     constexpr CodeMeaning find(const char* bytes, std::size_t size) const {
