@@ -62,7 +62,7 @@ void expect_rewritten_like_printed(const char* format, std::va_list arguments) {
         va_end(copy);
         printed.restore_before_line_end();
         AnsiConsole rewritten(attached);
-        ASSERT_TRUE(rewrite_format(format, rewritten, nullptr).parsed);
+        ASSERT_TRUE(rewrite_format(format, rewritten, nullptr).complete);
         va_copy(copy, arguments);
         EXPECT_EQ(vformatted(rewritten.output_data(), copy), printed.output()) << (attached ? "attached" : "plain");
         va_end(copy);

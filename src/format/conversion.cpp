@@ -63,7 +63,7 @@ bool suits(Length length, char type) {
 
 }  // namespace
 
-bool parse_conversion(const char* percent, Conversion& conversion) {
+bool parse_longer_conversion(const char* percent, Conversion& conversion) {
     conversion = Conversion{};
     const char* at = percent + 1;
     if (*at == '%') {

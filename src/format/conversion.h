@@ -42,20 +42,8 @@ struct Conversion {
     std::size_t size = 0;
 };
 
-// Reads the conversion whose '%' is at `percent`, in a text that ends with a
-// zero byte. False, with `conversion` unspecified, for anything printf cannot
-// do soundly one conversion at a time or at all: "%n" at any length (it would
-// write through an argument), positional arguments ("%1$d", "%*1$d"), a
-// length that does not suit the conversion ("%hs", "%Ld", "%lp"), anything
-// but "%%" ending in '%', an unknown conversion letter, a width or precision
-// beyond INT_MAX, and a '%' at the end of the text.
-//
-// No conversion holds a '[', a ']' or a zero byte.
-bool parse_conversion(const char* percent, Conversion& conversion);
-
 // Whether `letter` after a '%' is a whole conversion by itself ("%d", "%s"),
-// as most conversions of a format are: such a one is read where it stands,
-// without a call to parse_conversion.
+// as most conversions of a format are.
 constexpr bool is_conversion_alone(char letter) {
     switch (letter) {
     case 'd':
@@ -81,15 +69,27 @@ constexpr bool is_conversion_alone(char letter) {
     }
 }
 
-// parse_conversion, reading a letter alone where it stands.
-inline bool read_conversion(const char* percent, Conversion& conversion) {
+// Reads the conversion whose '%' is at `percent`, in a text that ends with a
+// zero byte. False, with `conversion` unspecified, for anything printf cannot
+// do soundly one conversion at a time or at all: "%n" at any length (it would
+// write through an argument), positional arguments ("%1$d", "%*1$d"), a
+// length that does not suit the conversion ("%hs", "%Ld", "%lp"), anything
+// but "%%" ending in '%', an unknown conversion letter, a width or precision
+// beyond INT_MAX, and a '%' at the end of the text.
+//
+// No conversion holds a '[', a ']' or a zero byte.
+//
+// A letter alone is read here, where it stands; anything longer by
+// parse_longer_conversion.
+bool parse_longer_conversion(const char* percent, Conversion& conversion);
+inline bool parse_conversion(const char* percent, Conversion& conversion) {
     if (is_conversion_alone(percent[1])) {
         conversion = Conversion{};
         conversion.type = percent[1];
         conversion.size = 2;
         return true;
     }
-    return parse_conversion(percent, conversion);
+    return parse_longer_conversion(percent, conversion);
 }
 
 // The type of an argument, as printf reads it with va_arg.

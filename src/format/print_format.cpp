@@ -76,6 +76,10 @@ bool is_plain_string(const Conversion& conversion) {
 class Formatter final : public Console {
 public:
     Formatter(Console& target, std::va_list* arguments) : target_(target), arguments_(arguments) {}
+    // Before the scanner, a plain "%s" is handed to it as a zero-terminated
+    // text, so that its end and its codes are found in one pass.
+    Formatter(CodeScanner& scanner, std::va_list* arguments)
+        : target_(scanner), scanner_(&scanner), arguments_(arguments) {}
 
     bool read_attributes(Attributes& word) override {
         const bool read = target_.read_attributes(word);
@@ -113,7 +117,11 @@ public:
                 pending = write_run(pending, run, percent);
                 run = nullptr;
                 const char* const text = va_arg(*arguments_, const char*);
-                pass_on(text, std::strlen(text));
+                if (scanner_ != nullptr) {
+                    scanner_->scan_string(text);
+                } else {
+                    pass_on(text, std::strlen(text));
+                }
                 pending = at;
                 continue;
             }
@@ -195,6 +203,7 @@ private:
     }
 
     Console& target_;
+    CodeScanner* scanner_ = nullptr;
     std::va_list* arguments_;
     ArgumentKind kinds_[max_kinds] = {};
     std::size_t kind_count_ = 0;
@@ -359,7 +368,6 @@ constexpr FormatBytes format_bytes;
 // rewrite_format's pass, with the arguments to look at (a copy, or null).
 ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* arguments) {
     ReadyFormat ready;
-    ready.arguments_print_no_open_bracket = arguments != nullptr;
     // The codes act on `out` as the code scanner would have them act; where
     // no terminal is behind it they have nothing to act on, and a code only
     // has to be told from text.
@@ -388,11 +396,9 @@ ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* argument
         }
         if (*at == '%') {
             Conversion conversion;
-            if (!read_conversion(at, conversion)) {
+            if (!parse_conversion(at, conversion) ||
+                (arguments != nullptr && !prints_no_open_bracket(conversion, arguments))) {
                 return ready;
-            }
-            if (ready.arguments_print_no_open_bracket) {
-                ready.arguments_print_no_open_bracket = prints_no_open_bracket(conversion, arguments);
             }
             if (codes) {
                 only_codes_after = (conversion.type == 's' || conversion.type == 'c') && conversion.size == 2;
@@ -408,11 +414,13 @@ ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* argument
             ++end;
         }
         if (at < typed_until || *end == '%') {
+            if (arguments != nullptr) {
+                return ready;
+            }
             if (*end == '%') {
                 const char* const close = std::strchr(end, ']');
                 typed_until = close != nullptr ? close : end + std::strlen(end);
             }
-            ready.codes_whole = false;
             only_codes_after = false;
             ++at;
             continue;
@@ -431,8 +439,7 @@ ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* argument
         }
         at = after;
     }
-    ready.parsed = true;
-    ready.arguments_print_no_open_bracket = ready.arguments_print_no_open_bracket && ready.codes_whole;
+    ready.complete = true;
     if (!codes) {
         // The rest of the format with its zero byte: nothing comes after it.
         out.AnsiConsole::write(text, static_cast<std::size_t>(at + 1 - text));

@@ -52,19 +52,15 @@ int vprint_colored(Console& console, const char* format, std::va_list arguments)
 // A format made ready to hand to the C library in one pass, as
 // rewrite_format leaves it.
 struct ReadyFormat {
-    // Every conversion is one that parse_conversion takes.
-    bool parsed = false;
-    // Every bracket pair of the format (and a '[' left open at its end) is
-    // free of '%', so that reading codes in the formatted text finds the
-    // format's own codes and no others, as long as no argument prints a
-    // bracket.
-    bool codes_whole = true;
-    // When rewrite_format was given the arguments: none of them can print a
-    // '[', so that with codes_whole the formatted text holds the format's
-    // codes and no others (a ']' alone opens nothing). Strings are looked at
-    // up to a length that a short line has; a longer one, one with a
-    // precision (it may lack a zero byte) and anything wide count as able to.
-    bool arguments_print_no_open_bracket = false;
+    // The whole format was rewritten: every conversion is one that
+    // parse_conversion takes and, when the arguments were given, the
+    // formatted text will hold the format's codes and no others. For that
+    // no argument may print a '[' (a ']' alone opens nothing), and no
+    // bracket pair of the format (nor a '[' left open at its end) may hold a
+    // '%'. Strings are looked at up to a length that a short line has; a
+    // longer one, one with a precision (it may lack a zero byte) and
+    // anything wide count as printing a '['.
+    bool complete = false;
     // Where the format's last conversion starts in the rewritten text when
     // the format ends with a plain "%s" or "%c", whose line end the final
     // restore must go before; 0 (no conversion starts a colored text there)
@@ -75,8 +71,8 @@ struct ReadyFormat {
 // Writes `format` into `out` with its codes turned into escape sequences (or
 // left out, when `out` is detached), the final restore before a trailing
 // line end, and a zero byte: ready for the vprintf family. Reads the format
-// once, and with it the arguments, when given (a copy of them), for
-// arguments_print_no_open_bracket.
+// once, and with it the arguments when given (a copy of them); stops where
+// it finds the format cannot be complete.
 ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments);
 
 // The argument that a ready format's final plain "%s" or "%c", at `last` in

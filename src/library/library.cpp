@@ -151,11 +151,8 @@ int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int
     if (rewritten.out_of_memory()) {
         return ENOMEM;
     }
-    if (!ready.parsed) {
+    if (!ready.complete) {
         return codes_in_arguments ? stream_through(stream, terminal, call, caller_errno) : EINVAL;
-    }
-    if (codes_in_arguments && !ready.arguments_print_no_open_bracket) {
-        return stream_through(stream, terminal, call, caller_errno);
     }
     return print_ready(stream, ready, rewritten.output_data(), rewritten.colored(), call.arguments, caller_errno);
 }

@@ -5,6 +5,20 @@
 #include "printer/color_codes.h"
 
 namespace kolrix::detail {
+namespace {
+
+// The first `byte` of a zero-terminated text, or its end: one pass over the
+// text where the C library can do it.
+const char* find_or_end(const char* text, char byte) {
+#if defined(__GLIBC__)
+    return strchrnul(text, byte);
+#else
+    const char* const found = std::strchr(text, byte);
+    return found != nullptr ? found : text + std::strlen(text);
+#endif
+}
+
+}  // namespace
 
 void write_colored(Console& console, std::string_view text) {
     CodeScanner scanner(console);
@@ -81,6 +95,38 @@ void CodeScanner::scan(const char* bytes, std::size_t size, bool last) {
         // Echoed byte for byte: an unterminated code gets no ']' it did not
         // have. Only "[]" is silent.
         if (!act_on(name) && (close == nullptr || !name.empty())) {
+            write_console(console_, open, static_cast<std::size_t>(next - open));
+        }
+    }
+}
+
+void CodeScanner::scan_string(const char* text) {
+    const char* next = text;
+    if (in_code_ && *next != '\0') {
+        const char* const close = find_or_end(next, ']');
+        next = go_on_with_code(next, *close == ']' ? close + 1 : close);
+    }
+    while (*next != '\0') {
+        const char* const open = find_or_end(next, '[');
+        if (open != next) {
+            write_console(console_, next, static_cast<std::size_t>(open - next));
+        }
+        if (*open == '\0') {
+            break;
+        }
+        const char* const code = open + 1;
+        const char* const close = find_or_end(code, ']');
+        if (*close == '\0') {
+            // Left open by this piece: the next ones may close it.
+            in_code_ = true;
+            echoing_code_ = false;
+            code_size_ = 0;
+            go_on_with_code(code, close);
+            break;
+        }
+        next = close + 1;
+        const std::string_view name(code, static_cast<std::size_t>(close - code));
+        if (!act_on(name) && !name.empty()) {
             write_console(console_, open, static_cast<std::size_t>(next - open));
         }
     }

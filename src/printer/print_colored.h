@@ -39,6 +39,9 @@ public:
     // The next piece; `last` when it ends the text, so that a code it leaves
     // open is known to run to the end.
     void scan(const char* bytes, std::size_t size, bool last);
+    // scan of a piece that ends with a zero byte (not part of it) and is not
+    // the last, finding its end along with its codes.
+    void scan_string(const char* text);
 
     // Acts on a code left open at the end, and puts back the colors found
     // at the start.
