@@ -42,56 +42,6 @@ struct Conversion {
     std::size_t size = 0;
 };
 
-// Whether `letter` after a '%' is a whole conversion by itself ("%d", "%s"),
-// as most conversions of a format are.
-constexpr bool is_conversion_alone(char letter) {
-    switch (letter) {
-    case 'd':
-    case 'i':
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X':
-    case 'f':
-    case 'F':
-    case 'e':
-    case 'E':
-    case 'g':
-    case 'G':
-    case 'a':
-    case 'A':
-    case 'c':
-    case 's':
-    case 'p':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Reads the conversion whose '%' is at `percent`, in a text that ends with a
-// zero byte. False, with `conversion` unspecified, for anything printf cannot
-// do soundly one conversion at a time or at all: "%n" at any length (it would
-// write through an argument), positional arguments ("%1$d", "%*1$d"), a
-// length that does not suit the conversion ("%hs", "%Ld", "%lp"), anything
-// but "%%" ending in '%', an unknown conversion letter, a width or precision
-// beyond INT_MAX, and a '%' at the end of the text.
-//
-// No conversion holds a '[', a ']' or a zero byte.
-//
-// A letter alone is read here, where it stands; anything longer by
-// parse_longer_conversion.
-bool parse_longer_conversion(const char* percent, Conversion& conversion);
-inline bool parse_conversion(const char* percent, Conversion& conversion) {
-    if (is_conversion_alone(percent[1])) {
-        conversion = Conversion{};
-        conversion.type = percent[1];
-        conversion.size = 2;
-        return true;
-    }
-    return parse_longer_conversion(percent, conversion);
-}
-
 // The type of an argument, as printf reads it with va_arg.
 enum class ArgumentKind : unsigned char {
     int_value,  // also a '*' width or precision, and everything promoted to int
@@ -108,6 +58,51 @@ enum class ArgumentKind : unsigned char {
     wide_character,
     wide_string,
 };
+
+// What a letter after a '%' is when it stands alone ("%d", "%s"), as in most
+// conversions of a format: 1 + the kind of argument it takes, or 0 where it
+// is no whole conversion by itself.
+struct Letters {
+    unsigned char alone[256] = {};
+    constexpr Letters() {
+        for (const char* letter = "diouxX"; *letter != '\0'; ++letter) {
+            set(*letter, ArgumentKind::int_value);
+        }
+        for (const char* letter = "fFeEgGaA"; *letter != '\0'; ++letter) {
+            set(*letter, ArgumentKind::double_value);
+        }
+        set('c', ArgumentKind::character);
+        set('s', ArgumentKind::string);
+        set('p', ArgumentKind::pointer);
+    }
+    constexpr void set(char letter, ArgumentKind kind) {
+        alone[static_cast<unsigned char>(letter)] = static_cast<unsigned char>(1 + static_cast<int>(kind));
+    }
+};
+inline constexpr Letters letters;
+
+// Reads the conversion whose '%' is at `percent`, in a text that ends with a
+// zero byte. False, with `conversion` unspecified, for anything printf cannot
+// do soundly one conversion at a time or at all: "%n" at any length (it would
+// write through an argument), positional arguments ("%1$d", "%*1$d"), a
+// length that does not suit the conversion ("%hs", "%Ld", "%lp"), anything
+// but "%%" ending in '%', an unknown conversion letter, a width or precision
+// beyond INT_MAX, and a '%' at the end of the text.
+//
+// No conversion holds a '[', a ']' or a zero byte.
+//
+// A letter alone is read here, where it stands; anything longer by
+// parse_longer_conversion.
+bool parse_longer_conversion(const char* percent, Conversion& conversion);
+inline bool parse_conversion(const char* percent, Conversion& conversion) {
+    if (letters.alone[static_cast<unsigned char>(percent[1])] != 0) {
+        conversion = Conversion{};
+        conversion.type = percent[1];
+        conversion.size = 2;
+        return true;
+    }
+    return parse_longer_conversion(percent, conversion);
+}
 
 // The kinds of the arguments that `conversion` takes, '*' ones first, into
 // `kinds`; returns how many (0 to 3).

@@ -292,56 +292,42 @@ bool short_without_open_bracket(const char* text) {
     return size < looked_at && std::memchr(text, '[', size) == nullptr;
 }
 
-// Takes from `arguments` what `conversion` prints; whether that cannot hold
-// a '[', as ReadyFormat::arguments_print_no_open_bracket looks at it.
-bool prints_no_open_bracket(const Conversion& conversion, std::va_list* arguments) {
-    if (conversion.size == 2) {
-        // A letter alone, the common case, taken without a table.
-        switch (conversion.type) {
-        case 's': {
-            const char* const text = va_arg(*arguments, const char*);
-            return text == nullptr || short_without_open_bracket(text);
-        }
-        case 'c':
-            return static_cast<unsigned char>(va_arg(*arguments, int)) != '[';
-        case 'd':
-        case 'i':
-        case 'o':
-        case 'u':
-        case 'x':
-        case 'X':
-            va_arg(*arguments, int);
-            return true;
-        case 'p':
-            va_arg(*arguments, void*);
-            return true;
-        case '%':
-            return true;
-        default:
-            va_arg(*arguments, double);
-            return true;
-        }
+// Takes an argument of `kind` from `arguments`; whether what it prints
+// cannot hold a '[', as ReadyFormat::complete looks at it.
+bool prints_no_open_bracket(ArgumentKind kind, std::va_list* arguments) {
+    switch (kind) {
+    case ArgumentKind::string: {
+        const char* const text = va_arg(*arguments, const char*);
+        return text == nullptr || short_without_open_bracket(text);
     }
-    if (conversion.length == Length::l && (conversion.type == 'c' || conversion.type == 's')) {
+    case ArgumentKind::character:
+        return static_cast<unsigned char>(va_arg(*arguments, int)) != '[';
+    case ArgumentKind::int_value:
+        va_arg(*arguments, int);
+        return true;
+    case ArgumentKind::double_value:
+        va_arg(*arguments, double);
+        return true;
+    case ArgumentKind::wide_character:
+    case ArgumentKind::wide_string:
         return false;
+    default:
+        skip_argument(kind, arguments);
+        return true;
     }
+}
+
+// The same for what `conversion` takes.
+bool prints_no_open_bracket(const Conversion& conversion, std::va_list* arguments) {
+    // A string with a precision may lack a zero byte.
     if (conversion.type == 's' && (conversion.precision >= 0 || conversion.precision_argument)) {
         return false;
     }
     ArgumentKind kinds[3];
     const std::size_t taken = argument_kinds(conversion, kinds);
     for (std::size_t i = 0; i < taken; ++i) {
-        if (kinds[i] == ArgumentKind::string) {
-            const char* const text = va_arg(*arguments, const char*);
-            if (text != nullptr && !short_without_open_bracket(text)) {
-                return false;
-            }
-        } else if (kinds[i] == ArgumentKind::character) {
-            if (static_cast<unsigned char>(va_arg(*arguments, int)) == '[') {
-                return false;
-            }
-        } else {
-            skip_argument(kinds[i], arguments);
+        if (!prints_no_open_bracket(kinds[i], arguments)) {
+            return false;
         }
     }
     return true;
@@ -395,16 +381,25 @@ ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* argument
             break;
         }
         if (*at == '%') {
-            Conversion conversion;
-            if (!parse_conversion(at, conversion) ||
-                (arguments != nullptr && !prints_no_open_bracket(conversion, arguments))) {
-                return ready;
+            // A letter alone is taken as it stands, without a Conversion.
+            std::size_t size = 2;
+            if (const unsigned char alone = letters.alone[static_cast<unsigned char>(at[1])]; alone != 0) {
+                if (arguments != nullptr && !prints_no_open_bracket(static_cast<ArgumentKind>(alone - 1), arguments)) {
+                    return ready;
+                }
+            } else {
+                Conversion conversion;
+                if (!parse_longer_conversion(at, conversion) ||
+                    (arguments != nullptr && !prints_no_open_bracket(conversion, arguments))) {
+                    return ready;
+                }
+                size = conversion.size;
             }
             if (codes) {
-                only_codes_after = (conversion.type == 's' || conversion.type == 'c') && conversion.size == 2;
+                only_codes_after = size == 2 && (at[1] == 's' || at[1] == 'c');
                 ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);
             }
-            at += conversion.size;
+            at += size;
             continue;
         }
         // A code runs to the next ']' or the end; one that holds a '%' is

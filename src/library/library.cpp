@@ -84,15 +84,11 @@ int stream_through(std::FILE* stream, bool terminal, const Call& call, int calle
     return refused != 0 ? refused : failed;
 }
 
-// Hands a ready format with the caller's arguments to the C library once,
-// straight into the stream, as printf does. Returns 0, or why it failed.
-int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, bool colored, std::va_list* arguments,
-                int caller_errno) {
-    if (!colored) {
-        // One call on the stream, whose own lock keeps it whole.
-        errno = caller_errno;
-        return std::vfprintf(stream, text, *arguments) < 0 ? (errno != 0 ? errno : EIO) : 0;
-    }
+// Hands a ready format that holds escape sequences, with the caller's
+// arguments, to the C library straight into the stream, as printf does, and
+// flushes the stream: the terminal must have its own colors back when the
+// call returns. Returns 0, or why it failed.
+int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, std::va_list* arguments, int caller_errno) {
     // Several calls on the stream, held together as one printf's text.
     const StreamLock lock(stream);
     std::va_list copy;
@@ -121,14 +117,12 @@ int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, bool co
         error = errno != 0 ? errno : EIO;
     }
     va_end(copy);
-    if (colored) {
-        // A conversion refused halfway leaves the colors on: put them back.
-        if (error != 0) {
-            std::fputs(AnsiConsole::restore_sequence, stream);
-        }
-        if (std::fflush(stream) != 0 && error == 0) {
-            error = errno != 0 ? errno : EIO;
-        }
+    // A conversion refused halfway leaves the colors on: put them back.
+    if (error != 0) {
+        std::fputs(AnsiConsole::restore_sequence, stream);
+    }
+    if (std::fflush(stream) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
     }
     return error;
 }
@@ -154,7 +148,12 @@ int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int
     if (!ready.complete) {
         return codes_in_arguments ? stream_through(stream, terminal, call, caller_errno) : EINVAL;
     }
-    return print_ready(stream, ready, rewritten.output_data(), rewritten.colored(), call.arguments, caller_errno);
+    if (!rewritten.colored()) {
+        // One call on the stream, whose own lock keeps it whole.
+        errno = caller_errno;
+        return std::vfprintf(stream, rewritten.output_data(), *call.arguments) < 0 ? (errno != 0 ? errno : EIO) : 0;
+    }
+    return print_ready(stream, ready, rewritten.output_data(), call.arguments, caller_errno);
 }
 
 // Prints the call through the C stream and remembers its outcome.

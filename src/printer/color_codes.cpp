@@ -29,12 +29,27 @@ namespace {
 using Key = std::uint64_t;
 constexpr std::size_t max_name_size = sizeof(Key);
 
-constexpr Key pack(const char* bytes, std::size_t size) {
+// The `count` bytes at `bytes`, the first in the lowest bits. Compilers read
+// such a run in one load.
+template <std::size_t count>
+constexpr Key load(const char* bytes) {
     Key key = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         key |= Key{static_cast<unsigned char>(bytes[i])} << (8 * i);
     }
     return key;
+}
+
+// The name's bytes, the first in the lowest bits: two loads that overlap
+// cover 2 to 8 bytes, the bytes they share being the same in both.
+constexpr Key pack(const char* bytes, std::size_t size) {
+    if (size >= 4) {
+        return load<4>(bytes) | load<4>(bytes + size - 4) << (8 * (size - 4));
+    }
+    if (size >= 2) {
+        return load<2>(bytes) | load<2>(bytes + size - 2) << (8 * (size - 2));
+    }
+    return size == 1 ? load<1>(bytes) : 0;
 }
 
 struct Slot {
@@ -43,10 +58,12 @@ struct Slot {
     CodeMeaning meaning;
 };
 
-constexpr std::size_t slot_count = 128;  // a power of two, about four times the codes
+constexpr std::size_t slot_count = 64;  // a power of two, about twice the codes
 
-constexpr std::size_t home_slot(Key key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 57);
+// The multiplier is one under which no two codes share a slot (build_index
+// checks it), so that a lookup looks at one slot only.
+constexpr std::size_t slot(Key key) {
+    return static_cast<std::size_t>((key * 0xE8161BE5F79B31EBu) >> 58);
 }
 
 constexpr std::string_view background_suffix = "bg";
@@ -58,8 +75,9 @@ constexpr bool ends_in_background_suffix(std::string_view code) {
 
 struct CodeIndex {
     Slot slots[slot_count];
-    // False when a name could not be taken: one longer than a key holds, or
-    // one ending in the background suffix, which the lookup would never try.
+    // False when a name could not be taken: one longer than a key holds, one
+    // ending in the background suffix, which the lookup would never try, or
+    // one whose slot another code holds.
     bool complete = true;
 
     constexpr void insert(const char* name, CodeMeaning meaning) {
@@ -70,11 +88,12 @@ struct CodeIndex {
         }
         const std::size_t size = code.size();
         const Key key = pack(name, size);
-        std::size_t at = home_slot(key);
-        while (slots[at].size != 0) {
-            at = (at + 1) % slot_count;
+        Slot& taken = slots[slot(key)];
+        if (taken.size != 0) {
+            complete = false;
+            return;
         }
-        slots[at] = {key, static_cast<std::uint8_t>(size), meaning};
+        taken = {key, static_cast<std::uint8_t>(size), meaning};
     }
 
     constexpr CodeMeaning find(const char* bytes, std::size_t size) const {
@@ -82,10 +101,9 @@ struct CodeIndex {
             return {CodeAction::unrecognised, 0};
         }
         const Key key = pack(bytes, size);
-        for (std::size_t at = home_slot(key); slots[at].size != 0; at = (at + 1) % slot_count) {
-            if (slots[at].key == key && slots[at].size == size) {
-                return slots[at].meaning;
-            }
+        const Slot& found = slots[slot(key)];
+        if (found.key == key && found.size == size) {
+            return found.meaning;
         }
         return {CodeAction::unrecognised, 0};
     }
@@ -106,7 +124,8 @@ constexpr CodeIndex build_index() {
 constexpr CodeIndex code_index = build_index();
 static_assert(max_name_size + background_suffix.size() == longest_code, "longest_code is a name and \"bg\"");
 static_assert(code_index.complete,
-              "every color name and special code must be 1 to 8 bytes long and must not end in \"bg\"");
+              "every color name and special code must be 1 to 8 bytes long, must not end in \"bg\" and must "
+              "have a slot of its own (else choose another multiplier)");
 
 }  // namespace
 

@@ -32,6 +32,11 @@ CodeScanner::CodeScanner(Console& console) : console_(console) {
 
 bool CodeScanner::act_on(std::string_view code) {
     const CodeMeaning meaning = decode_code(code);
+    if (!have_saved_) {
+        // Colors that could not be read at the start could not be put back:
+        // none are set.
+        return meaning.action != CodeAction::unrecognised;
+    }
     switch (meaning.action) {
     case CodeAction::foreground:
         set_foreground(console_, meaning.index, blink_);
@@ -40,9 +45,7 @@ bool CodeScanner::act_on(std::string_view code) {
         set_background(console_, meaning.index);
         break;
     case CodeAction::restore:
-        if (have_saved_) {
-            set_console_attributes(console_, saved_);
-        }
+        set_console_attributes(console_, saved_);
         break;
     case CodeAction::blink_on:
         blink_ = true;
