@@ -351,8 +351,9 @@ struct FormatBytes {
 };
 constexpr FormatBytes format_bytes;
 
-// rewrite_format's pass, with the arguments to look at (a copy, or null).
-ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* arguments) {
+}  // namespace
+
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments) {
     ReadyFormat ready;
     // The codes act on `out` as the code scanner would have them act; where
     // no terminal is behind it they have nothing to act on, and a code only
@@ -447,19 +448,6 @@ ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* argument
     }
     out.restore_before_line_end();
     out.write("", 1);
-    return ready;
-}
-
-}  // namespace
-
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments) {
-    if (arguments == nullptr) {
-        return rewrite(format, out, nullptr);
-    }
-    std::va_list copy;
-    va_copy(copy, *arguments);
-    const ReadyFormat ready = rewrite(format, out, &copy);
-    va_end(copy);
     return ready;
 }
 

@@ -71,8 +71,9 @@ struct ReadyFormat {
 // Writes `format` into `out` with its codes turned into escape sequences (or
 // left out, when `out` is detached), the final restore before a trailing
 // line end, and a zero byte: ready for the vprintf family. Reads the format
-// once, and with it the arguments when given (a copy of them); stops where
-// it finds the format cannot be complete.
+// once, and with it the arguments when given, taking them from `*arguments`
+// (a copy of the caller's); stops where it finds the format cannot be
+// complete.
 ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments);
 
 // The argument that a ready format's final plain "%s" or "%c", at `last` in

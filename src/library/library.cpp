@@ -141,7 +141,14 @@ int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int
     }
     constexpr bool codes_in_arguments = std::is_same_v<Call, ColoredFormat>;
     AnsiConsole rewritten(terminal);
-    const ReadyFormat ready = rewrite_format(call.format, rewritten, codes_in_arguments ? call.arguments : nullptr);
+    std::va_list looked_at;
+    if constexpr (codes_in_arguments) {
+        va_copy(looked_at, *call.arguments);
+    }
+    const ReadyFormat ready = rewrite_format(call.format, rewritten, codes_in_arguments ? &looked_at : nullptr);
+    if constexpr (codes_in_arguments) {
+        va_end(looked_at);
+    }
     if (rewritten.out_of_memory()) {
         return ENOMEM;
     }
