@@ -188,6 +188,63 @@ TEST(Library, PutsTheRestoreBeforeAnArgumentsLineEnd) {
     }
 }
 
+// A text of `size` bytes with a code in its middle.
+const char* long_text_with_code(std::size_t size) {
+    static std::string text;
+    if (text.size() != size) {
+        text.assign(size, 'x');
+        text.replace(size / 2, 6, "[blue]");
+    }
+    return text.c_str();
+}
+
+TEST(Library, ReadsCodesInArgumentsWhicheverWayTheCallGoes) {
+    // print_colored reads codes in the formatted text: a call whose
+    // arguments cannot print a '[' goes to vfprintf with the format's codes
+    // turned into escape sequences, any other is read as it comes. Both give
+    // what write_colored gives for the formatted text, on a terminal (the
+    // final restore before a trailing line end) and into a file.
+    struct Case {
+        void (*call)();
+        std::string text;  // what the format and arguments give
+    };
+    static const std::string plain_300(300, 'y');
+    const Case cases[] = {
+        // A ']' alone opens nothing: the vfprintf way.
+        {[] { kolrix::print_colored("[red]%s[-] %d\n", "a]b", 1); }, "[red]a]b[-] 1\n"},
+        {[] { kolrix::print_colored("[red]%-6s|%c|%5s\n", "ab", ']', "c]"); }, "[red]ab    |]|   c]\n"},
+        // A '[' in an argument: as it comes.
+        {[] { kolrix::print_colored("[red]%s\n", "x[blue]y"); }, "[red]x[blue]y\n"},
+        {[] { kolrix::print_colored("[red]%5s|%c\n", "[b]", '['); }, "[red]  [b]|[\n"},
+        // A code that an argument leaves open and the format closes, and
+        // the other way round.
+        {[] { kolrix::print_colored("%sbg]x\n", "[blue"); }, "[bluebg]x\n"},
+        {[] { kolrix::print_colored("[gr%s\n", "een]x"); }, "[green]x\n"},
+        {[] { kolrix::print_colored("%s", "[red]open [blue"); }, "[red]open [blue"},
+        // Long arguments, past what is looked at before choosing the way.
+        {[] { kolrix::print_colored("[red]%s[-]\n", long_text_with_code(3000)); },
+         "[red]" + std::string(long_text_with_code(3000)) + "[-]\n"},
+        {[] { kolrix::print_colored("[red]%s\n", plain_300.c_str()); }, "[red]" + plain_300 + "\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        AnsiConsole terminal(true);
+        write_colored(terminal, test.text);
+        terminal.restore_before_line_end();
+        EXPECT_EQ(on_terminal(test.call), terminal.output());
+        AnsiConsole plain(false);
+        write_colored(plain, test.text);
+        int status = 0;
+        EXPECT_EQ(in_child(
+                      [call = test.call] {
+                          call();
+                          return 0;
+                      },
+                      status),
+                  plain.output());
+    }
+}
+
 TEST(Library, KeepsOrderWithStdCout) {
     int status = 0;
     const std::string written = in_child(
