@@ -351,15 +351,15 @@ struct FormatBytes {
 };
 constexpr FormatBytes format_bytes;
 
-}  // namespace
-
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments) {
+// The pass of rewrite_format, made for a terminal behind `out` (`attached`:
+// the codes act on it, and the last conversion is noted for the final
+// restore) and for none (a code only has to be told from text).
+template <bool attached>
+ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* arguments) {
     ReadyFormat ready;
-    // The codes act on `out` as the code scanner would have them act; where
-    // no terminal is behind it they have nothing to act on, and a code only
-    // has to be told from text.
+    // The codes act on `out` as the code scanner would have them act.
     std::optional<CodeScanner> codes;
-    if (out.attached()) {
+    if constexpr (attached) {
         codes.emplace(out);
     }
     // The format's text not yet written, and whether only codes stand after
@@ -375,7 +375,7 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* a
         while (!format_bytes.stops(*at, ends_text)) {
             ++at;
         }
-        if (at != literal) {
+        if (attached && at != literal) {
             only_codes_after = false;
         }
         if (*at == '\0') {
@@ -396,7 +396,7 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* a
                 }
                 size = conversion.size;
             }
-            if (codes) {
+            if constexpr (attached) {
                 only_codes_after = size == 2 && (at[1] == 's' || at[1] == 'c');
                 ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);
             }
@@ -427,7 +427,12 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* a
             out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
         }
         text = at;
-        const bool acted = codes ? codes->act_on(name) : decode_code(name).action != CodeAction::unrecognised;
+        bool acted = false;
+        if constexpr (attached) {
+            acted = codes->act_on(name);
+        } else {
+            acted = decode_code(name).action != CodeAction::unrecognised;
+        }
         if (acted || (name.empty() && *end == ']')) {
             text = after;
         } else {
@@ -436,19 +441,25 @@ ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* a
         at = after;
     }
     ready.complete = true;
-    if (!codes) {
+    if constexpr (!attached) {
         // The rest of the format with its zero byte: nothing comes after it.
         out.AnsiConsole::write(text, static_cast<std::size_t>(at + 1 - text));
-        return ready;
+    } else {
+        out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+        codes->finish();
+        if (!only_codes_after || !out.colored()) {
+            ready.last_conversion = 0;
+        }
+        out.restore_before_line_end();
+        out.write("", 1);
     }
-    out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
-    codes->finish();
-    if (!only_codes_after || !out.colored()) {
-        ready.last_conversion = 0;
-    }
-    out.restore_before_line_end();
-    out.write("", 1);
     return ready;
+}
+
+}  // namespace
+
+ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments) {
+    return out.attached() ? rewrite<true>(format, out, arguments) : rewrite<false>(format, out, arguments);
 }
 
 std::string_view last_argument_line(const char* rewritten, std::size_t last, std::va_list arguments, char& character) {
