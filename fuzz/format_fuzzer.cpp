@@ -6,7 +6,9 @@
 // - on a terminal, the format's own codes color that same text, whatever
 //   brackets or codes the arguments and the conversions produce;
 // - vprint_colored prints what write_colored prints for vsnprintf's text, on
-//   a terminal and plain, and nothing at all where vsnprintf fails.
+//   a terminal and plain, and nothing at all where vsnprintf fails;
+// - so does the format that print_colored rewrites once, where it finds that
+//   no argument can print a code, handed to vsnprintf with the arguments.
 // The "%s" after the conversion is taken only after the library has stepped
 // past the conversion's own arguments, so a wrong step shows too.
 //
@@ -139,6 +141,38 @@ void compare(const char* format, ...) {
     va_end(arguments);
 }
 
+// print_colored's way when no argument can print a code: the format is
+// rewritten once and handed with the arguments to the C library. Where the
+// rewrite finds it complete, that gives what write_colored gives for
+// vsnprintf's text, on a terminal and plain.
+void compare_ready(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list copy;
+    va_copy(copy, arguments);
+    bool failed = false;
+    const std::string expected = vformatted(format, copy, failed);
+    va_end(copy);
+    for (const bool terminal : {false, true}) {
+        if (failed) {
+            break;
+        }
+        kolrix::detail::AnsiConsole rewritten(terminal);
+        va_copy(copy, arguments);
+        const kolrix::detail::ReadyFormat ready = kolrix::detail::rewrite_format(format, rewritten, &copy);
+        va_end(copy);
+        if (!ready.complete) {
+            continue;
+        }
+        va_copy(copy, arguments);
+        bool refused = false;
+        const std::string printed = vformatted(rewritten.output_data(), copy, refused);
+        va_end(copy);
+        check(!refused && printed == colored_text(expected, terminal));
+    }
+    va_end(arguments);
+}
+
 struct Stars {
     bool width = false;
     int width_value = 0;
@@ -151,14 +185,21 @@ template <typename Value>
 void run(const std::string& conversion, const Stars& stars, Value value) {
     const std::string format = "%d" + conversion + "%s";
     const char* const last = "[b]last";
+    // And once more with a last argument that holds no code, for the way
+    // that print_colored takes when no argument can print one.
+    const char* const plain_last = "last]";
     if (stars.width && stars.precision) {
         compare(format.c_str(), 1, stars.width_value, stars.precision_value, value, last);
+        compare_ready(format.c_str(), 1, stars.width_value, stars.precision_value, value, plain_last);
     } else if (stars.width) {
         compare(format.c_str(), 1, stars.width_value, value, last);
+        compare_ready(format.c_str(), 1, stars.width_value, value, plain_last);
     } else if (stars.precision) {
         compare(format.c_str(), 1, stars.precision_value, value, last);
+        compare_ready(format.c_str(), 1, stars.precision_value, value, plain_last);
     } else {
         compare(format.c_str(), 1, value, last);
+        compare_ready(format.c_str(), 1, value, plain_last);
     }
 }
 
