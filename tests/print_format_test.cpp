@@ -141,6 +141,9 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("|%*d|%-*d|%*d|%0*d|%*u|", 6, 42, 6, 42, -6, 42, -6, 42, 0, 7u);
     expect_like_snprintf("|%.*d|%.*d|%*.*d|%-*.*x|", 5, 42, -5, 42, -8, 3, 42, 8, 4, 255u);
     expect_like_snprintf("|%.*s|%.*s|%*s|%.*f|%*.*e|", -1, "whole", 2, "cut", -4, "ab", -1, 3.14159, 12, 2, 6.02e23);
+    // Each C library pads a pointer its own way: the starred width is its own.
+    void* const pointer = reinterpret_cast<void*>(std::uintptr_t{0x1234});
+    expect_like_snprintf("[%*p|%-*p|%*c|%-*.*s]", 20, pointer, -20, pointer, 3, 'c', 6, 2, "cut");
 
     // Floating point: every conversion with its flags, and the special values.
     expect_like_snprintf("%f %F %.0f %#.0f %10.3f %-10.3f| %+f % f %010.2f %lf", 3.14159, -2.5, 2.5, 2.0, 1.0 / 3,
