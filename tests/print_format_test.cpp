@@ -234,6 +234,22 @@ TEST(PrintFormat, ParsesConversionsWhole) {
         EXPECT_EQ(conversion.type, test.type);
         EXPECT_EQ(conversion.size, test.size);
     }
+    // A letter alone, read from a table, is what the longer reading makes of
+    // it, and takes the same argument.
+    for (int byte = 1; byte < 256; ++byte) {
+        const unsigned char alone = letters.alone[byte];
+        if (alone == 0) {
+            continue;
+        }
+        const char text[] = {'%', static_cast<char>(byte), '\0'};
+        SCOPED_TRACE(text);
+        Conversion conversion;
+        ASSERT_TRUE(parse_longer_conversion(text, conversion));
+        EXPECT_EQ(conversion.size, 2u);
+        ArgumentKind kinds[3];
+        ASSERT_EQ(argument_kinds(conversion, kinds), 1u);
+        EXPECT_EQ(static_cast<int>(kinds[0]) + 1, alone);
+    }
 }
 
 TEST(PrintFormat, RejectsWhatCannotBeDoneSoundlyAndPrintsNothing) {
