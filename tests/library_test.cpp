@@ -174,6 +174,10 @@ TEST(Library, PutsTheRestoreBeforeAnArgumentsLineEnd) {
         {[] { kolrix::print("[bluebg]%s!", "b\n"); }, "\x1b[44mb\n!\x1b[49m"},
         {[] { kolrix::print_colored("[bluebg]a%s", "b\n"); }, "\x1b[44mab\x1b[49m\n"},
         {[] { kolrix::fprint(stdout, "[bluebg]%s", ""); }, "\x1b[44m\x1b[49m"},
+        // Any other conversion at the end is the format's text: the restore
+        // comes after all it prints.
+        {[] { kolrix::print("[bluebg]%d", 1); }, "\x1b[44m1\x1b[49m"},
+        {[] { kolrix::print("[bluebg]%3s", "b\n"); }, "\x1b[44m b\n\x1b[49m"},
         {[] {
              kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
                            10, 11, 12, 13, 14, 15, 16, 17, "end\n");
@@ -216,6 +220,10 @@ TEST(Library, ReadsCodesInArgumentsWhicheverWayTheCallGoes) {
         // A '[' in an argument: as it comes.
         {[] { kolrix::print_colored("[red]%s\n", "x[blue]y"); }, "[red]x[blue]y\n"},
         {[] { kolrix::print_colored("[red]%5s|%c\n", "[b]", '['); }, "[red]  [b]|[\n"},
+        // A '[' as a short argument's last byte, and from a %c, which prints
+        // the low byte of its int.
+        {[] { kolrix::print_colored("%sblue]x\n", "a["); }, "a[blue]x\n"},
+        {[] { kolrix::print_colored("%cblue]x\n", '[' + 256); }, "[blue]x\n"},
         // A code that an argument leaves open and the format closes, and
         // the other way round.
         {[] { kolrix::print_colored("%sbg]x\n", "[blue"); }, "[bluebg]x\n"},
