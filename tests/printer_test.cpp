@@ -94,6 +94,13 @@ TEST(PrintColored, KnowsEveryColorNameInBothForms) {
             c = static_cast<char>(c - 'a' + 'A');
         }
         EXPECT_EQ(decode_code(capitals).action, CodeAction::unrecognised);
+        // Nor is the name with any one byte changed: names are told apart
+        // by every byte.
+        for (std::size_t at = 0; at < code.size(); ++at) {
+            std::string changed = code;
+            changed[at] = '#';
+            EXPECT_EQ(decode_code(changed).action, CodeAction::unrecognised) << changed;
+        }
     }
     std::size_t rows = 0;
     while (color_codes[rows].name != nullptr) {
