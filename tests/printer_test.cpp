@@ -110,10 +110,15 @@ TEST(PrintColored, KnowsEveryColorNameInBothForms) {
 }
 
 TEST(PrintColored, WithoutAConsoleWritesThePlainText) {
-    RecordingConsole console(0x07, false);
-    print_colored(console, "%s", "[lred]error: [-]file [RED] [blink]x[");
-    EXPECT_EQ(console.events,
-              (std::vector<Event>{text("error: "), text("file "), text("[RED]"), text(" "), text("x"), text("[")}));
+    // Nor are colors set on a console whose colors could not be read at the
+    // start, since they could not be put back.
+    for (const bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "unreadable" : "detached");
+        RecordingConsole console(0x07, attached, false);
+        print_colored(console, "%s", "[lred]error: [-]file [RED] [blink]x[");
+        EXPECT_EQ(console.events,
+                  (std::vector<Event>{text("error: "), text("file "), text("[RED]"), text(" "), text("x"), text("[")}));
+    }
 }
 
 TEST(PrintColored, KeepsEveryByteOfLongTexts) {

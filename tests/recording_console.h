@@ -45,16 +45,18 @@ inline Event text(std::string bytes) {
 }
 
 // Starts with the given word; a detached one has no console behind it, so its
-// attribute operations fail while writes still go through.
+// attribute operations fail while writes still go through. One that is not
+// readable fails only its reads.
 class RecordingConsole final : public Console {
 public:
-    explicit RecordingConsole(Attributes start = 0x07, bool attached = true) : word_(start), attached_(attached) {}
+    explicit RecordingConsole(Attributes start = 0x07, bool attached = true, bool readable = true)
+        : word_(start), attached_(attached), readable_(readable) {}
 
     bool read_attributes(Attributes& word) override {
-        if (attached_) {
+        if (attached_ && readable_) {
             word = word_;
         }
-        return attached_;
+        return attached_ && readable_;
     }
 
     bool apply_attributes(Attributes word, Change change) override {
@@ -85,6 +87,7 @@ public:
 private:
     Attributes word_;
     bool attached_;
+    bool readable_;
 };
 
 }  // namespace kolrix::detail::testing
