@@ -99,6 +99,15 @@ TEST(FormatCheck, ReadsAStringNoFurtherThanItsPrecision) {
         }
         EXPECT_EQ(console.output(), "abc|ab\n");
     }
+    // Nor where print_colored looks at its arguments to choose its way.
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    kolrix::fprint_colored(file, "[lgreen]%.3s|%.*s[-]\n", unterminated.get(), 2, unterminated.get());
+    std::rewind(file);
+    char written[16] = {};
+    EXPECT_EQ(std::fread(written, 1, sizeof written, file), 7u);
+    std::fclose(file);
+    EXPECT_STREQ(written, "abc|ab\n");
 }
 
 #if !defined(_WIN32)
