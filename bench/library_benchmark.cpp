@@ -36,12 +36,16 @@ int null_sink() {
     return null;
 }
 
-// Standard output goes to `sink` while this lives.
+// Standard output goes to `sink` while this lives, buffered as the C
+// library buffers it for a program started with its output there: by line
+// on a terminal, by block elsewhere. (The stream's mode is set when it is
+// first used, so it is set here again for each sink.)
 class StdoutTo {
 public:
     explicit StdoutTo(int sink) : saved_(dup(STDOUT_FILENO)) {
         std::fflush(stdout);
         dup2(sink, STDOUT_FILENO);
+        std::setvbuf(stdout, nullptr, isatty(sink) ? _IOLBF : _IOFBF, BUFSIZ);
         kolrix::recheck_streams();
     }
     ~StdoutTo() {
