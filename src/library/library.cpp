@@ -47,6 +47,12 @@ void set_outcome(Failure failure, int number, int caller_errno) {
     errno = failure == Failure::c_library ? number : caller_errno;
 }
 
+// The errno value of a call on a C stream that failed; EIO where it set
+// none.
+int stream_error() {
+    return errno != 0 ? errno : EIO;
+}
+
 // What a call prints, in each of the three ways of the API.
 struct Text {
     std::string_view text;  // write_colored: codes read in the text
@@ -91,8 +97,6 @@ int stream_through(std::FILE* stream, bool terminal, const Call& call, int calle
 int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, std::va_list* arguments, int caller_errno) {
     // Several calls on the stream, held together as one printf's text.
     const StreamLock lock(stream);
-    std::va_list copy;
-    va_copy(copy, *arguments);
     char character = 0;
     const std::size_t last = ready.last_conversion;
     const std::string_view line =
@@ -106,23 +110,22 @@ int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, std::va
         // prints what comes before the argument, and the argument is written
         // here, then the escape sequences after it.
         text[last] = '\0';
-        if (std::vfprintf(stream, text, copy) < 0) {
-            error = errno != 0 ? errno : EIO;
+        if (std::vfprintf(stream, text, *arguments) < 0) {
+            error = stream_error();
         } else if (std::fwrite(line.data(), 1, line.size() - 1, stream) != line.size() - 1 ||
                    std::fputs(text + last + 2, stream) == EOF || std::fputc('\n', stream) == EOF) {
-            error = errno != 0 ? errno : EIO;
+            error = stream_error();
         }
         text[last] = '%';
-    } else if (std::vfprintf(stream, text, copy) < 0) {
-        error = errno != 0 ? errno : EIO;
+    } else if (std::vfprintf(stream, text, *arguments) < 0) {
+        error = stream_error();
     }
-    va_end(copy);
     // A conversion refused halfway leaves the colors on: put them back.
     if (error != 0) {
         std::fputs(AnsiConsole::restore_sequence, stream);
     }
     if (std::fflush(stream) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
+        error = stream_error();
     }
     return error;
 }
@@ -158,7 +161,7 @@ int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int
     if (!rewritten.colored()) {
         // One call on the stream, whose own lock keeps it whole.
         errno = caller_errno;
-        return std::vfprintf(stream, rewritten.output_data(), *call.arguments) < 0 ? (errno != 0 ? errno : EIO) : 0;
+        return std::vfprintf(stream, rewritten.output_data(), *call.arguments) < 0 ? stream_error() : 0;
     }
     return print_ready(stream, ready, rewritten.output_data(), call.arguments, caller_errno);
 }

@@ -84,22 +84,11 @@ void CodeScanner::scan(const char* bytes, std::size_t size, bool last) {
         const char* const code = open + 1;
         const auto* close = static_cast<const char*>(std::memchr(code, ']', static_cast<std::size_t>(end - code)));
         if (close == nullptr && !last) {
-            // Left open by this piece: the next ones may close it.
-            in_code_ = true;
-            echoing_code_ = false;
-            code_size_ = 0;
-            next = go_on_with_code(code, end);
+            next = keep_open_code(code, end);
             continue;
         }
         // An unterminated code in the last piece runs to the end of the text.
-        const char* const code_end = close != nullptr ? close : end;
-        next = close != nullptr ? close + 1 : end;
-        const std::string_view name(code, static_cast<std::size_t>(code_end - code));
-        // Echoed byte for byte: an unterminated code gets no ']' it did not
-        // have. Only "[]" is silent.
-        if (!act_on(name) && (close == nullptr || !name.empty())) {
-            write_console(console_, open, static_cast<std::size_t>(next - open));
-        }
+        next = end_code(open, close != nullptr ? close : end, close != nullptr);
     }
 }
 
@@ -117,22 +106,31 @@ void CodeScanner::scan_string(const char* text) {
         if (*open == '\0') {
             break;
         }
-        const char* const code = open + 1;
-        const char* const close = find_or_end(code, ']');
+        const char* const close = find_or_end(open + 1, ']');
         if (*close == '\0') {
-            // Left open by this piece: the next ones may close it.
-            in_code_ = true;
-            echoing_code_ = false;
-            code_size_ = 0;
-            go_on_with_code(code, close);
+            keep_open_code(open + 1, close);
             break;
         }
-        next = close + 1;
-        const std::string_view name(code, static_cast<std::size_t>(close - code));
-        if (!act_on(name) && !name.empty()) {
-            write_console(console_, open, static_cast<std::size_t>(next - open));
-        }
+        next = end_code(open, close, true);
     }
+}
+
+const char* CodeScanner::keep_open_code(const char* code, const char* end) {
+    in_code_ = true;
+    echoing_code_ = false;
+    code_size_ = 0;
+    return go_on_with_code(code, end);
+}
+
+const char* CodeScanner::end_code(const char* open, const char* close, bool closed) {
+    const char* const next = closed ? close + 1 : close;
+    const std::string_view name(open + 1, static_cast<std::size_t>(close - open - 1));
+    // Echoed byte for byte: an unterminated code gets no ']' it did not
+    // have. Only "[]" is silent.
+    if (!act_on(name) && (!closed || !name.empty())) {
+        write_console(console_, open, static_cast<std::size_t>(next - open));
+    }
+    return next;
 }
 
 const char* CodeScanner::go_on_with_code(const char* next, const char* end) {

@@ -55,6 +55,12 @@ private:
     // Takes a piece's bytes into the code left open, up to its ']' or the
     // piece's end; returns where the piece goes on.
     const char* go_on_with_code(const char* next, const char* end);
+    // Starts the code at `code` that this piece leaves open (it runs to
+    // `end`, the piece's end): the next pieces may close it.
+    const char* keep_open_code(const char* code, const char* end);
+    // Acts on the code from `open` to `close`, its ']' when `closed`, else
+    // the end of the text, or echoes it; returns where the text goes on.
+    const char* end_code(const char* open, const char* close, bool closed);
 
     Console& console_;
     Attributes saved_ = 0;
