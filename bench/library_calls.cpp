@@ -8,10 +8,13 @@
 // WHAT: short-printf, short-kolrix and short-print (a status line with two
 // codes and three conversions, through print_colored and print), short-cold
 // and short-cold-print (the same through five formats in turn, each read
-// anew); long-printf (64 kB of plain text), long-kolrix, long-plain and
-// long-end (through print_colored("%s\n"), with a code at each end, none,
-// and one only at the end), long-print (through print, the codes in the
-// format).
+// anew), short-escapes (printf of what the status line is on a terminal:
+// its escape sequences); error-printf, error-escapes and error-print (the
+// status line to stderr through fprintf, plain and with the escape
+// sequences, and through kolrix::fprint); long-printf (64 kB of plain text),
+// long-kolrix, long-plain and long-end (through print_colored("%s\n"), with
+// a code at each end, none, and one only at the end), long-print (through
+// print, the codes in the format).
 #include <kolrix/kolrix.h>
 
 #include <cstdio>
@@ -38,8 +41,9 @@ int main(int argc, char** argv) {
                                           "[lgreen]ok[-] %d of %d %s  \n", "[lgreen]ok[-] %d of %d %s   \n",
                                           "[lgreen]ok[-] %d of %d %s    \n"};
     // Looked up once, so that the loop costs the same for every WHAT.
-    static const char* const whats[] = {"short-printf", "short-kolrix", "short-print", "short-cold", "short-cold-print",
-                                        "long-printf",  "long-kolrix",  "long-plain",  "long-end",   "long-print"};
+    static const char* const whats[] = {
+        "short-printf", "short-kolrix", "short-print", "short-cold", "short-cold-print", "long-printf",  "long-kolrix",
+        "long-plain",   "long-end",     "long-print",  "short-escapes", "error-printf",  "error-escapes", "error-print"};
     std::size_t which = 0;
     while (which < std::size(whats) && what != whats[which]) {
         ++which;
@@ -77,8 +81,20 @@ int main(int argc, char** argv) {
         case 8:
             kolrix::print_colored("%s\n", colored_end.c_str());
             break;
-        default:
+        case 9:
             kolrix::print("[lgreen]%s[-]\n", text.c_str());
+            break;
+        case 10:
+            std::printf("\x1b[92mok\x1b[39m %d of %d %s\n", i, count, "done");
+            break;
+        case 11:
+            std::fprintf(stderr, "ok %d of %d %s\n", i, count, "done");
+            break;
+        case 12:
+            std::fprintf(stderr, "\x1b[92mok\x1b[39m %d of %d %s\n", i, count, "done");
+            break;
+        default:
+            kolrix::fprint(stderr, "[lgreen]ok[-] %d of %d %s\n", i, count, "done");
             break;
         }
     }

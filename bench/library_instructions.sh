@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The library's cost per call against printf of the same plain text, counted
-# by callgrind (instructions, exact on a shared machine) and strace (write
-# calls), output redirected to /dev/null.
+# The library's cost per call against printf of the same text, counted by
+# callgrind (instructions, exact on a shared machine) and strace (write
+# calls): redirected to /dev/null, where printf is given the plain text, and
+# on a terminal (a pseudo-terminal made by `script`), where printf is given
+# the same escape sequences that kolrix writes there.
 #
 #   bench/library_instructions.sh [LIBRARY_CALLS]   (default: build/bench/bench/library_calls)
 #
@@ -9,33 +11,66 @@
 # COUNT, so the start-up of the process does not count.
 set -eu
 program=${1:-build/bench/bench/library_calls}
-command -v valgrind >/dev/null || { echo "needs valgrind (apt-get install valgrind)"; exit 1; }
-command -v strace >/dev/null || { echo "needs strace (apt-get install strace)"; exit 1; }
+for tool in valgrind strace script; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install ${tool/script/util-linux})"; exit 1; }
+done
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# run WHERE COMMAND...: runs COMMAND with stdout and stderr on /dev/null
+# ("null") or on a terminal ("terminal").
+run() {
+    local where=$1
+    shift
+    if [ "$where" = null ]; then
+        "$@" >/dev/null 2>&1
+    else
+        script -qec "$(printf '%q ' "$@")" /dev/null >/dev/null
+    fi
+}
 
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-        sed -n 's/.*refs: *//p' | tr -d ,
+    local where=$1
+    shift
+    run "$where" valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" "$@"
+    sed -n 's/.*refs: *//p' "$log" | tr -d ,
 }
 
 writes() {
-    strace -f -c -e trace=write "$@" 2>&1 >/dev/null | awk '$NF == "write" { print $4 }'
+    local where=$1
+    shift
+    run "$where" strace -f -c -e trace=write -o "$log" "$@"
+    awk '$NF == "write" { print $4 }' "$log"
 }
 
 per_call() {
-    local what=$1 count=$2 none all
-    none=$(instructions "$program" "$what" 0)
-    all=$(instructions "$program" "$what" "$count")
+    local where=$1 what=$2 count=$3 none all
+    none=$(instructions "$where" "$program" "$what" 0)
+    all=$(instructions "$where" "$program" "$what" "$count")
     echo $(((all - none) / count))
 }
 
-printf '%-22s %10s %10s %6s %14s %14s\n' case printf kolrix ratio "printf writes" "kolrix writes"
-for row in short:kolrix:20000 short:print:20000 short:cold:20000 short:cold-print:20000 \
-    long:kolrix:200 long:plain:200 long:end:200 long:print:200; do
-    IFS=: read -r name way count <<<"$row"
-    p=$(per_call "$name-printf" "$count")
-    k=$(per_call "$name-$way" "$count")
-    pw=$(writes "$program" "$name-printf" "$count")
-    kw=$(writes "$program" "$name-$way" "$count")
-    printf '%-22s %10s %10s %6s %14s %14s\n' "$name, $way" "$p" "$k" \
+# row WHERE NAME PRINTF-WHAT KOLRIX-WHAT COUNT
+row() {
+    local where=$1 name=$2 printf_what=$3 kolrix_what=$4 count=$5 p k pw kw
+    p=$(per_call "$where" "$printf_what" "$count")
+    k=$(per_call "$where" "$kolrix_what" "$count")
+    pw=$(writes "$where" "$program" "$printf_what" "$count")
+    kw=$(writes "$where" "$program" "$kolrix_what" "$count")
+    printf '%-9s %-22s %10s %10s %6s %14s %14s\n' "$where" "$name" "$p" "$k" \
         "$(awk -v k="$k" -v p="$p" 'BEGIN { printf "%.2f", k / p }')" "${pw:-0}" "${kw:-0}"
-done
+}
+
+printf '%-9s %-22s %10s %10s %6s %14s %14s\n' output case printf kolrix ratio "printf writes" "kolrix writes"
+row null "short, kolrix" short-printf short-kolrix 20000
+row null "short, print" short-printf short-print 20000
+row null "short, cold" short-printf short-cold 20000
+row null "short, cold-print" short-printf short-cold-print 20000
+row null "stderr, print" error-printf error-print 20000
+row null "long, kolrix" long-printf long-kolrix 200
+row null "long, plain" long-printf long-plain 200
+row null "long, end" long-printf long-end 200
+row null "long, print" long-printf long-print 200
+row terminal "short, kolrix" short-escapes short-kolrix 20000
+row terminal "short, print" short-escapes short-print 20000
+row terminal "stderr, print" error-escapes error-print 20000
