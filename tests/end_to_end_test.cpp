@@ -269,8 +269,8 @@ LongLine long_colored_line() {
         line.words.push_back("[lgreen][bluebg]" + body);
         line.redirected += (seed == 'a' ? "" : " ") + body;
     }
+    line.on_terminal = "\x1b[92m\x1b[44m" + line.redirected + "\x1b[39;49m\n";
     line.redirected += "\n";
-    line.on_terminal = "\x1b[92m\x1b[44m" + line.redirected + "\x1b[39;49m";
     return line;
 }
 
@@ -281,8 +281,8 @@ TEST(EndToEnd, ColorsTheHelpExamplesOnATerminal) {
     };
     const Case cases[] = {
         {{"[b][bluebg]Hello,", "[yellow]world", "[b]..."},
-         "\x1b[97m\x1b[44mHello, \x1b[93mworld \x1b[97m...\n\x1b[39;49m"},
-        {{"httpd:", "[lgreen]restarting"}, "httpd: \x1b[92mrestarting\n\x1b[39m"},
+         "\x1b[97m\x1b[44mHello, \x1b[93mworld \x1b[97m...\x1b[39;49m\n"},
+        {{"httpd:", "[lgreen]restarting"}, "httpd: \x1b[92mrestarting\x1b[39m\n"},
         {{"[lred]error:", "[-]file", "could", "not", "be", "found"},
          "\x1b[91merror: \x1b[39mfile could not be found\n"},
         {{"[RED]", "[red", "x"}, "[RED] [red x\n"},

@@ -1,4 +1,5 @@
-// The formatting calls of the library on a given console, with the arguments
+// The formatting calls of the library on a given console, as the Windows
+// console gets them (read, then printed as they come), with the arguments
 // given as printf takes them.
 #pragma once
 
@@ -12,7 +13,7 @@ namespace kolrix::detail::testing {
 inline int print_colored(Console& console, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    const int error = vprint_colored(console, format, arguments);
+    const int error = print_formatted(console, CodesIn::formatted_text, format, &arguments);
     va_end(arguments);
     return error;
 }
@@ -22,7 +23,7 @@ inline int print_colored(Console& console, const char* format, ...) {
 inline int print_format(Console& console, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    const int error = vprint_format(console, format, arguments);
+    const int error = print_formatted(console, CodesIn::format, format, &arguments);
     va_end(arguments);
     return error;
 }

@@ -73,7 +73,7 @@ std::vector<Event> echoed(std::vector<std::string> words) {
 
 TEST(EchoArguments, PrintsTheTextWithItsCodes) {
     EXPECT_EQ(echoed({"httpd:", "[lgreen]restarting"}),
-              (std::vector<Event>{text("httpd: "), fore(0x0A), text("restarting\n"), whole(0x07)}));
+              (std::vector<Event>{text("httpd: "), fore(0x0A), text("restarting"), whole(0x07), text("\n")}));
     EXPECT_EQ(echoed({">", "[red]x"}), (std::vector<Event>{text(" "), fore(0x04), text("x"), whole(0x07)}));
 }
 

@@ -34,7 +34,7 @@ std::string streamed(const std::string& text, bool as_it_comes) {
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
     {
-        StreamConsole console(file, true, as_it_comes);
+        StreamConsole console(file, true, !as_it_comes);
         write_colored(console, text);
         EXPECT_EQ(console.finish(), 0);
     }
@@ -59,32 +59,66 @@ TEST(StreamConsole, PutsTheRestoreBeforeTheLineEndAfterALongPiece) {
     }
 }
 
-TEST(FormatCheck, TellsWhatMustBeFormattedWhole) {
-    struct Case {
-        const char* format;
-        bool parsed;
-        bool wide;
+// How the library reads a format for a stream: on a terminal or not, and
+// for print_colored with its arguments looked at.
+FormatWay way_of(CodesIn codes, bool terminal, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    PatternConsole pattern(terminal);
+    PatternPainter painter(pattern);
+    Pieces pieces;
+    const FormatWay way = read_format(format, codes, pieces, &painter, &arguments).way;
+    va_end(arguments);
+    return way;
+}
+
+TEST(FormatReading, ChoosesTheWayByWhatTheFormatAndArgumentsHold) {
+    constexpr CodesIn print = CodesIn::format;
+    constexpr CodesIn colored = CodesIn::formatted_text;
+    constexpr FormatWay pattern = FormatWay::pattern;
+    constexpr FormatWay as_it_comes = FormatWay::as_it_comes;
+    const struct {
+        FormatWay way;
+        FormatWay expected;
+        const char* what;
+    } cases[] = {
+        // What cannot be done soundly, or cut into runs.
+        {way_of(print, true, "%m"), FormatWay::refused, "print: %m"},
+        {way_of(colored, true, "%m"), FormatWay::whole_first, "print_colored: %m"},
+        {way_of(print, false, "[b]%d %n", 1, nullptr), FormatWay::refused, "print: %n"},
+        {way_of(colored, false, "%2$d %1$d", 1, 2), FormatWay::whole_first, "print_colored: positional"},
+        {way_of(colored, true, "[b]%-5lc", L'x'), FormatWay::whole_first, "print_colored: wide"},
+        {way_of(print, true, "[b]%-5lc\n", L'x'), pattern, "print: wide"},
+        {way_of(print, false, ""), pattern, "empty"},
+        // Codes in print_colored's arguments.
+        {way_of(colored, true, "[red]%s\n", "x[b]"), as_it_comes, "a '[' in an argument"},
+        {way_of(colored, false, "%cblue]\n", '['), as_it_comes, "a '[' from %c"},
+        {way_of(colored, true, "[red]%s %5s\n", "a]b", "]"), pattern, "a ']' alone"},
+        {way_of(colored, true, "[%s]\n", "red"), as_it_comes, "a bracket pair holding a conversion"},
+        {way_of(colored, true, "[red]%.2s\n", "ab"), as_it_comes, "a string with a precision"},
+        {way_of(colored, true, "[red]%s\n", std::string(300, 'x').c_str()), as_it_comes, "a long string"},
+        // A line end that an argument may print.
+        {way_of(print, true, "[lgreen]ok[-] %d of %d %s\n", 1, 2, "done"), pattern, "the status line"},
+        {way_of(print, true, "[lgreen]%s[-]\n", "x"), pattern, "a foreground, then text"},
+        {way_of(print, true, "[red]%s\n", "x"), pattern, "a foreground, text after"},
+        {way_of(print, true, "[red]%d", 1), pattern, "a number last"},
+        {way_of(print, true, "[bluebg]%s[-]\n", "x"), as_it_comes, "a string under a background"},
+        {way_of(print, false, "[bluebg]%s[-]\n", "x"), pattern, "redirected, no color is set"},
+        {way_of(colored, true, "[bluebg]%c[-]\n", 'x'), as_it_comes, "a character under a background"},
+        {way_of(print, true, "[blackbg]%s|", "x"), as_it_comes, "under an explicit black background"},
+        {way_of(print, true, "[blink][red]%s|", "x"), as_it_comes, "a foreground after blink"},
+        {way_of(print, true, "[bluebg]%d %f %p[-] %s", 1, 1.0, nullptr, "x"), pattern, "numbers under a background"},
+        {way_of(print, true, "[red]%s", "x"), as_it_comes, "a string last, a color on"},
+        {way_of(print, true, "[red]%s%d", "x", 1), as_it_comes, "a string, then what may print nothing"},
+        {way_of(print, true, "[red]%s[b]", "x"), as_it_comes, "a string, then a code"},
+        {way_of(print, true, "[red]%s[-]", "x"), pattern, "a string, then the colors back"},
     };
-    const Case cases[] = {
-        {"[lgreen]%s %d %c %.3s %Lf[-]\n", true, false},
-        {"%ls", true, true},
-        {"%-5lc", true, true},
-        {"%s %d %5ls", true, true},
-        {"%m", false, false},
-        {"%1$d", false, false},
-        {"%d %n", false, false},
-        {"%", false, false},
-        {"", true, false},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.format);
-        const FormatCheck check = check_format(test.format);
-        EXPECT_EQ(check.parsed, test.parsed);
-        EXPECT_EQ(check.wide, test.wide);
+    for (const auto& test : cases) {
+        EXPECT_EQ(test.way, test.expected) << test.what;
     }
 }
 
-TEST(FormatCheck, ReadsAStringNoFurtherThanItsPrecision) {
+TEST(FormatReading, ReadsAStringNoFurtherThanItsPrecision) {
     // printf reads no further than the precision, and neither may the
     // library (under the address sanitizer, a read past these three bytes
     // fails the test).
@@ -180,20 +214,20 @@ TEST(Library, PutsTheRestoreBeforeAnArgumentsLineEnd) {
         {[] { kolrix::print("[bluebg]%d%s", 1, "b\n"); }, "\x1b[44m1b\x1b[49m\n"},
         {[] { kolrix::print("[bluebg]%s[red]", "b\n"); }, "\x1b[44mb\x1b[31m\x1b[39;49m\n"},
         {[] { kolrix::print("[bluebg]%c", '\n'); }, "\x1b[44m\x1b[49m\n"},
-        {[] { kolrix::print("[bluebg]%s!", "b\n"); }, "\x1b[44mb\n!\x1b[49m"},
+        {[] { kolrix::print("[bluebg]%s!", "b\n"); }, "\x1b[44mb\x1b[49m\n\x1b[44m!\x1b[49m"},
         {[] { kolrix::print_colored("[bluebg]a%s", "b\n"); }, "\x1b[44mab\x1b[49m\n"},
         {[] { kolrix::fprint(stdout, "[bluebg]%s", ""); }, "\x1b[44m\x1b[49m"},
         // Any other conversion at the end is the format's text: the restore
         // comes after all it prints.
         {[] { kolrix::print("[bluebg]%d", 1); }, "\x1b[44m1\x1b[49m"},
-        {[] { kolrix::print("[bluebg]%3s", "b\n"); }, "\x1b[44m b\n\x1b[49m"},
+        {[] { kolrix::print("[bluebg]%3s", "b\n"); }, "\x1b[44m b\x1b[49m\n"},
         {[] {
              kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
                            10, 11, 12, 13, 14, 15, 16, 17, "end\n");
          },
          "\x1b[44m1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 end\x1b[49m\n"},
         // A refused conversion puts the colors back all the same.
-        {[] { kolrix::print("[red]%ls", L"\u0416"); }, "\x1b[31m\x1b[39;49m"},
+        {[] { kolrix::print("[red]%ls", L"\u0416"); }, "\x1b[31m\x1b[39m"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.expected);
@@ -247,7 +281,6 @@ TEST(Library, ReadsCodesInArgumentsWhicheverWayTheCallGoes) {
         SCOPED_TRACE(test.text);
         AnsiConsole terminal(true);
         write_colored(terminal, test.text);
-        terminal.restore_before_line_end();
         EXPECT_EQ(on_terminal(test.call), terminal.output());
         AnsiConsole plain(false);
         write_colored(plain, test.text);

@@ -50,29 +50,69 @@ std::string colored_text(const std::string& text, bool terminal) {
     return std::string(console.output());
 }
 
-// The rewritten format handed to vsnprintf gives what print gives as it
-// comes, on a terminal (the final restore before a trailing line end) and
-// plain.
-void expect_rewritten_like_printed(const char* format, std::va_list arguments) {
-    for (const bool attached : {false, true}) {
-        AnsiConsole printed(attached);
-        std::va_list copy;
-        va_copy(copy, arguments);
-        EXPECT_EQ(vprint_format(printed, format, copy), 0);
-        va_end(copy);
-        printed.restore_before_line_end();
-        AnsiConsole rewritten(attached);
-        ASSERT_TRUE(rewrite_format(format, rewritten, nullptr).complete);
-        va_copy(copy, arguments);
-        EXPECT_EQ(vformatted(rewritten.output_data(), copy), printed.output()) << (attached ? "attached" : "plain");
-        va_end(copy);
+// What the library prints for a format as it comes, on `console`.
+int printed(Console& console, CodesIn codes, const char* format, std::va_list arguments) {
+    std::va_list copy;
+    va_copy(copy, arguments);
+    const int error = print_formatted(console, codes, format, &copy);
+    va_end(copy);
+    return error;
+}
+
+// What the library prints for a format to a stream, on a terminal or not:
+// the way the reading found, and the text: the pattern handed to vsnprintf,
+// or the pattern so far and the rest as it comes.
+struct StreamText {
+    FormatWay way;
+    std::string text;
+};
+
+StreamText printed_for_stream(CodesIn codes, const char* format, std::va_list arguments, bool terminal) {
+    PatternConsole pattern(terminal);
+    PatternPainter painter(pattern);
+    Pieces pieces;
+    std::va_list caller;
+    va_copy(caller, arguments);
+    std::va_list stepped;
+    va_copy(stepped, arguments);
+    const FormatReading reading = read_format(format, codes, pieces, &painter, &stepped);
+    StreamText printed{reading.way, {}};
+    if (reading.way == FormatWay::pattern) {
+        printed.text = vformatted(pattern.c_str(), caller);
+    } else if (reading.way == FormatWay::as_it_comes) {
+        AnsiConsole console(terminal);
+        EXPECT_EQ(print_pattern_then_rest(console, painter, codes, reading, pieces, &caller, &stepped), 0);
+        printed.text = console.output();
+    } else if (reading.way == FormatWay::whole_first) {
+        printed.text = colored_text(vformatted(format, caller), terminal);
+    }
+    va_end(stepped);
+    va_end(caller);
+    return printed;
+}
+
+// What print prints for a format to a stream, whichever way the reading
+// chooses, is what it prints all as it comes, on a terminal and plain; `way`,
+// where given, is the way it must choose on a terminal (plain, with no
+// colors, the pattern is the way).
+void expect_stream_like_printed(const FormatWay* way, const char* format, std::va_list arguments) {
+    SCOPED_TRACE(format);
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "plain");
+        const StreamText stream = printed_for_stream(CodesIn::format, format, arguments, terminal);
+        if (way != nullptr) {
+            EXPECT_EQ(stream.way, terminal ? *way : FormatWay::pattern);
+        }
+        AnsiConsole as_it_comes(terminal);
+        EXPECT_EQ(printed(as_it_comes, CodesIn::format, format, arguments), 0);
+        EXPECT_EQ(stream.text, as_it_comes.output());
     }
 }
 
-void expect_rewritten_like_printed(const char* format, ...) {
+void expect_stream_like_printed(FormatWay way, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    expect_rewritten_like_printed(format, arguments);
+    expect_stream_like_printed(&way, format, arguments);
     va_end(arguments);
 }
 
@@ -92,26 +132,22 @@ void expect_like_snprintf(const char* format, ...) {
     va_end(copy);
 
     AnsiConsole plain(false);
-    va_copy(copy, arguments);
-    EXPECT_EQ(vprint_format(plain, format, copy), 0);
-    va_end(copy);
+    EXPECT_EQ(printed(plain, CodesIn::format, format, arguments), 0);
     EXPECT_EQ(plain.output(), expected);
 
     const std::string colored = "[lred]" + std::string(format) + "[-]!";
     AnsiConsole terminal(true);
-    va_copy(copy, arguments);
-    EXPECT_EQ(vprint_format(terminal, colored.c_str(), copy), 0);
-    va_end(copy);
+    EXPECT_EQ(printed(terminal, CodesIn::format, colored.c_str(), arguments), 0);
     EXPECT_EQ(terminal.output(), "\x1b[91m" + expected + "\x1b[39m!");
 
     for (const bool attached : {false, true}) {
         AnsiConsole console(attached);
-        va_copy(copy, arguments);
-        EXPECT_EQ(vprint_colored(console, format, copy), 0);
-        va_end(copy);
+        EXPECT_EQ(printed(console, CodesIn::formatted_text, format, arguments), 0);
         EXPECT_EQ(console.output(), colored_text(expected, attached));
+        EXPECT_EQ(printed_for_stream(CodesIn::formatted_text, format, arguments, attached).text,
+                  colored_text(expected, attached));
     }
-    expect_rewritten_like_printed(colored.c_str(), arguments);
+    expect_stream_like_printed(nullptr, colored.c_str(), arguments);
 
     va_end(arguments);
 }
@@ -199,56 +235,51 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
 TEST(PrintFormat, ParsesConversionsWhole) {
     struct Case {
         const char* text;
-        unsigned char flags;
-        int width;
-        bool width_argument;
-        int precision;
-        bool precision_argument;
-        Length length;
-        char type;
         std::size_t size;
+        ArgumentKind kind;
+        bool width_argument;
+        bool precision_argument;
+        bool precision;
     };
-    constexpr unsigned char all_flags = flag_left | flag_sign | flag_space | flag_alternate | flag_zero | flag_grouping;
     const Case cases[] = {
-        {"%d", 0, -1, false, -1, false, Length::none, 'd', 2},
-        {"%%d", 0, -1, false, -1, false, Length::none, '%', 2},
-        {"%-+ #0'12.5lld]", all_flags, 12, false, 5, false, Length::ll, 'd', 14},
-        {"%--00-12s", flag_left | flag_zero, 12, false, -1, false, Length::none, 's', 9},
-        {"%*.*hhx", 0, -1, true, -1, true, Length::hh, 'x', 7},
-        {"%.f", 0, -1, false, 0, false, Length::none, 'f', 3},
-        {"%.007Lg", 0, -1, false, 7, false, Length::L, 'g', 7},
-        {"%2147483647.2147483647jd", 0, INT_MAX, false, INT_MAX, false, Length::j, 'd', 24},
-        {"%hd%ld", 0, -1, false, -1, false, Length::h, 'd', 3},
-        {"%zu", 0, -1, false, -1, false, Length::z, 'u', 3},
+        {"%d", 2, ArgumentKind::int_value, false, false, false},
+        {"%%d", 2, ArgumentKind::none, false, false, false},
+        {"%-+ #0'12.5lld]", 14, ArgumentKind::long_long_value, false, false, true},
+        {"%--00-12s", 9, ArgumentKind::string, false, false, false},
+        {"%*.*hhx", 7, ArgumentKind::int_value, true, true, true},
+        {"%.f", 3, ArgumentKind::double_value, false, false, true},
+        {"%.007Lg", 7, ArgumentKind::long_double_value, false, false, true},
+        {"%2147483647.2147483647jd", 24, ArgumentKind::intmax_value, false, false, true},
+        {"%hd%ld", 3, ArgumentKind::int_value, false, false, false},
+        {"%zu", 3, ArgumentKind::size_value, false, false, false},
+        {"%tX", 3, ArgumentKind::ptrdiff_value, false, false, false},
+        {"%5lc", 4, ArgumentKind::wide_character, false, false, false},
+        {"%.*ls", 5, ArgumentKind::wide_string, false, true, true},
+        {"%-20p", 5, ArgumentKind::pointer, false, false, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
         Conversion conversion;
         ASSERT_TRUE(parse_conversion(test.text, conversion));
-        EXPECT_EQ(conversion.flags, test.flags);
-        EXPECT_EQ(conversion.width, test.width);
-        EXPECT_EQ(conversion.width_argument, test.width_argument);
-        EXPECT_EQ(conversion.precision, test.precision);
-        EXPECT_EQ(conversion.precision_argument, test.precision_argument);
-        EXPECT_EQ(conversion.length, test.length);
-        EXPECT_EQ(conversion.type, test.type);
         EXPECT_EQ(conversion.size, test.size);
+        EXPECT_EQ(conversion.kind, test.kind);
+        EXPECT_EQ(conversion.width_argument, test.width_argument);
+        EXPECT_EQ(conversion.precision_argument, test.precision_argument);
+        EXPECT_EQ(conversion.precision, test.precision);
     }
-    // A letter alone, read from a table, is what the longer reading makes of
-    // it, and takes the same argument.
+    // A letter alone, read where it stands, is what the longer reading
+    // makes of it.
     for (int byte = 1; byte < 256; ++byte) {
-        const unsigned char alone = letters.alone[byte];
-        if (alone == 0) {
-            continue;
-        }
-        const char text[] = {'%', static_cast<char>(byte), '\0'};
+        const char text[] = {'%', static_cast<char>(byte), 'd', '\0'};
         SCOPED_TRACE(text);
-        Conversion conversion;
-        ASSERT_TRUE(parse_longer_conversion(text, conversion));
-        EXPECT_EQ(conversion.size, 2u);
-        ArgumentKind kinds[3];
-        ASSERT_EQ(argument_kinds(conversion, kinds), 1u);
-        EXPECT_EQ(static_cast<int>(kinds[0]) + 1, alone);
+        Conversion alone;
+        Conversion longer;
+        const bool taken = parse_conversion(text, alone);
+        ASSERT_EQ(parse_longer_conversion(text, longer), taken);
+        if (taken) {
+            EXPECT_EQ(alone.size, longer.size);
+            EXPECT_EQ(alone.kind, longer.kind);
+        }
     }
 }
 
@@ -318,14 +349,15 @@ TEST(PrintFormat, RejectsWhatCannotBeDoneSoundlyAndPrintsNothing) {
         EXPECT_EQ(print_format(console, format, 1, "a", &written), EINVAL);
         EXPECT_TRUE(console.events.empty());
         EXPECT_EQ(written, 0);
-        EXPECT_FALSE(check_format(format).parsed);
+        Pieces pieces;
+        EXPECT_EQ(read_format(format, CodesIn::format, pieces, nullptr, nullptr).way, FormatWay::refused);
     }
 }
 
 // The console's events as one text: the bytes written, and each attribute
 // change as <kind word>.
 std::string rendered(const RecordingConsole& console) {
-    static const char* const changes[] = {"whole", "fore", "back"};
+    static const char* const changes[] = {"whole", "fore", "back", "line end", "resumed"};
     std::string text;
     for (const Event& event : console.events) {
         if (event.kind == Event::Kind::write) {
@@ -375,14 +407,20 @@ TEST(PrintFormat, PrintsArgumentsAsTypedInTheFormatsColors) {
     }
 }
 
-TEST(PrintFormat, RewritesWhatItPrintsAsItComes) {
+TEST(PrintFormat, ToAStreamPrintsWhatItPrintsAllAsItComes) {
     // A bracket pair that holds a conversion is printed as typed to its ']',
     // codes inside it included.
-    expect_rewritten_like_printed("[%d[red]x [%d [red] x[b]\n", 5, 6);
-    expect_rewritten_like_printed("[lred]%s[-] [%s] [[b]] [] [nocode] %c[lgreen", "[red]", "x", '[');
-    expect_rewritten_like_printed("[bluebg]%Lf %d %s\n", 1.5L, 7, "after a long double");
-    expect_rewritten_like_printed("[b]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
-                                  10, 11, 12, 13, 14, 15, 16, 17, "more than the noted arguments");
+    expect_stream_like_printed(FormatWay::pattern, "[%d[red]x [%d [red] x[b]\n", 5, 6);
+    expect_stream_like_printed(FormatWay::pattern, "[lred]%s[-] [%s] [[b]] [] [nocode] %c [lgreen]!", "[red]", "x",
+                               '[');
+    expect_stream_like_printed(FormatWay::pattern, "[bluebg]%Lf %d[-] %s\n", 1.5L, 7, "after a long double");
+    expect_stream_like_printed(FormatWay::pattern, "[b]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s\n", 1, 2,
+                               3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "more than a few arguments");
+    // What may print a line end under a background, or last while a color
+    // is on, goes as it comes.
+    expect_stream_like_printed(FormatWay::as_it_comes, "[bluebg]%Lf %d %s\n", 1.5L, 7, "a line\n");
+    expect_stream_like_printed(FormatWay::as_it_comes, "[lred]%s[-] [%s] [[b]] [] [nocode] %c[lgreen", "[red]", "x",
+                               '\n');
     AnsiConsole plain(false);
     EXPECT_EQ(print_format(plain, "%d%s|%Lf%s|%c%s", 7, "x", 1.5L, "y", 'c', "z"), 0);
     EXPECT_EQ(plain.output(), "7x|1.500000y|cz");
@@ -391,7 +429,7 @@ TEST(PrintFormat, RewritesWhatItPrintsAsItComes) {
 TEST(PrintFormat, ColorsOnlyTheFormatsCodesOnATerminal) {
     AnsiConsole terminal(true);
     EXPECT_EQ(print_format(terminal, "[lred]%s[-] %s [b]%d/%d[%d]%c\n", "[red]", "[b][-][", 1, 3, 7, '['), 0);
-    EXPECT_EQ(terminal.output(), "\x1b[91m[red]\x1b[39m [b][-][ \x1b[97m1/3[7][\n\x1b[39m");
+    EXPECT_EQ(terminal.output(), "\x1b[91m[red]\x1b[39m [b][-][ \x1b[97m1/3[7][\x1b[39m\n");
 
     // "[]" is silent, a code left open at the end still counts.
     AnsiConsole open(true);

@@ -36,7 +36,7 @@ TEST(PrintColored, DrivesTheConsoleInTextOrder) {
          {fore(0x0C), text("error: "), whole(0x07), text("file could not be found"), whole(0x07)}},
         {"[b][bluebg]Hello, [yellow]world [b]...",
          {fore(0x0F), back(0x1F), text("Hello, "), fore(0x1E), text("world "), fore(0x1F), text("..."), whole(0x07)}},
-        {"httpd: [lgreen]restarting\n", {text("httpd: "), fore(0x0A), text("restarting\n"), whole(0x07)}},
+        {"httpd: [lgreen]restarting\n", {text("httpd: "), fore(0x0A), text("restarting"), whole(0x07), text("\n")}},
         {"[def]x[red]y[def]", {whole(0x07), text("x"), fore(0x04), text("y"), whole(0x07), whole(0x07)}},
         // blink only matters for the next foreground, and noblink never clears 0x80
         {"[blink][green]", {fore(0x82), whole(0x07)}},
@@ -139,7 +139,10 @@ TEST(PrintColored, KeepsEveryByteOfLongTexts) {
             line.erase(at, 8);
         }
         EXPECT_EQ(console.written(), line);
-        EXPECT_EQ(console.events.back(), whole(0x07));
+        // The colors go back before the final line end.
+        ASSERT_GE(console.events.size(), 2u);
+        EXPECT_EQ(console.events[console.events.size() - 2], whole(0x07));
+        EXPECT_EQ(console.events.back(), text("\n"));
     }
 }
 

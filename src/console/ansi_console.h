@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
-#include "console/byte_buffer.h"
-
 #include "console/console.h"
+#include "console/inline_buffer.h"
 
 namespace kolrix::detail {
 
@@ -18,15 +19,14 @@ namespace kolrix::detail {
 // An explicit color (a foreground or background code) is always sent as that
 // color, light grey and black included. Putting a whole word back sends a
 // nibble that equals the start-up one as the terminal's default color (SGR 39
-// or 49), so the user's own theme returns exactly as it was.
+// or 49), so the user's own theme returns exactly as it was; after a line
+// end, `resumed` sends again exactly what was shown before it.
 //
 // A detached console (no terminal behind it) fails every attribute operation
 // but still takes the text, which then reaches the output unchanged.
 class AnsiConsole : public Console {
 public:
     static constexpr Attributes start_attributes = 0x07;
-    // What a color channel of the terminal shows: a color index, or this.
-    static constexpr int terminal_default = -1;
     // Gives both channels the terminal's own colors back at once.
     static constexpr char restore_sequence[] = "\x1b[39;49m";
 
@@ -41,7 +41,7 @@ public:
 
     // Everything written so far, escape sequences included.
     std::string_view output() const { return output_.view(); }
-    char* output_data() { return output_.data(); }
+    const char* output_data() const { return output_.data(); }
     // Whether a terminal is behind it, so that codes turn into escape
     // sequences.
     bool attached() const { return attached_; }
@@ -50,31 +50,138 @@ public:
     // Whether memory ran out, so that the output lacks some of what was written.
     bool out_of_memory() const { return output_.failed(); }
 
-    // When the output ends with a line end and then an escape sequence (the
-    // final restore), swaps the two: a stream that sends a line when its
-    // line end arrives then sends the restore with it, and the line end is
-    // written in the terminal's own colors, so a background does not spill
-    // into the next line.
-    void restore_before_line_end();
+    // Shows from now on what `from` shows, as if its output had been this
+    // one's: the colors, and whether any escape sequence went out.
+    void take_colors(const AnsiConsole& from) {
+        colored_ = from.colored_;
+        word_ = from.word_;
+        shown_foreground_ = from.shown_foreground_;
+        shown_background_ = from.shown_background_;
+        foreground_before_line_end_ = from.foreground_before_line_end_;
+        background_before_line_end_ = from.background_before_line_end_;
+    }
 
 protected:
     // Empties the output, once its owner has sent it on.
-    void clear_output() {
-        output_.clear();
-        last_sequence_size_ = 0;
-    }
+    void clear_output() { output_.clear(); }
 
     ByteBuffer output_;
 
 private:
+    // What a color channel shows: a color index, or the terminal's own color.
+    static constexpr std::uint8_t terminal_default = 16;
+
+    void show(std::uint8_t foreground, std::uint8_t background);
+
     bool attached_;
     bool colored_ = false;
-    // Where the last escape sequence starts in the output, and its length.
-    std::size_t last_sequence_at_ = 0;
-    std::size_t last_sequence_size_ = 0;
     Attributes word_ = start_attributes;
-    int shown_foreground_ = terminal_default;
-    int shown_background_ = terminal_default;
+    std::uint8_t shown_foreground_ = terminal_default;
+    std::uint8_t shown_background_ = terminal_default;
+    // What was shown before the last line end.
+    std::uint8_t foreground_before_line_end_ = terminal_default;
+    std::uint8_t background_before_line_end_ = terminal_default;
 };
+
+// Defined here, inline: on a final console type (the library's format
+// pattern) a code's escape sequence is then built in place.
+
+// The SGR parameters that show each color index, ANSI's red-green-blue order
+// taken into account, and in the last slot the one that gives the terminal's
+// own color back. Each is copied whole, padding included, and its length
+// told apart: a fixed-size copy costs less than a loop over the characters.
+inline constexpr char ansi_foreground_parameters[17][2] = {
+    {'3', '0'}, {'3', '4'}, {'3', '2'}, {'3', '6'}, {'3', '1'}, {'3', '5'}, {'3', '3'}, {'3', '7'}, {'9', '0'},
+    {'9', '4'}, {'9', '2'}, {'9', '6'}, {'9', '1'}, {'9', '5'}, {'9', '3'}, {'9', '7'}, {'3', '9'},
+};
+inline constexpr char ansi_background_parameters[17][4] = {
+    "40", "44", "42", "46", "41", "45", "43", "47", "100", "104", "102", "106", "101", "105", "103", "107", "49",
+};
+constexpr std::size_t ansi_background_parameter_size(std::uint8_t color) {
+    return color >= 8 && color < 16 ? 3 : 2;
+}
+
+// What a channel shows after putting back a whole word: its own color where
+// the nibble is the start-up one, else that color.
+constexpr std::uint8_t ansi_shown_for_whole(unsigned nibble, unsigned start) {
+    return static_cast<std::uint8_t>(nibble == start ? 16 : nibble);
+}
+
+inline bool AnsiConsole::read_attributes(Attributes& word) {
+    if (!attached_) {
+        return false;
+    }
+    word = word_;
+    return true;
+}
+
+inline bool AnsiConsole::apply_attributes(Attributes word, Change change) {
+    if (!attached_) {
+        return false;
+    }
+    const unsigned foreground = word & 0x0F;
+    const unsigned background = word >> 4 & 0x0F;
+    switch (change) {
+    case Change::line_end:
+        foreground_before_line_end_ = shown_foreground_;
+        background_before_line_end_ = shown_background_;
+        [[fallthrough]];
+    case Change::whole:
+        show(ansi_shown_for_whole(foreground, start_attributes & 0x0F),
+             ansi_shown_for_whole(background, start_attributes >> 4));
+        break;
+    case Change::resumed:
+        show(foreground_before_line_end_, background_before_line_end_);
+        break;
+    case Change::foreground:
+    case Change::background: {
+        // The channel the code named is sent as its color; the other one only
+        // where its nibble changed (blink adds 0x80 to the background).
+        const bool background_changed = background != (word_ >> 4 & 0x0F);
+        const bool foreground_changed = foreground != (word_ & 0x0F);
+        show(change == Change::foreground || foreground_changed ? static_cast<std::uint8_t>(foreground)
+                                                                : shown_foreground_,
+             change == Change::background || background_changed ? static_cast<std::uint8_t>(background)
+                                                                : shown_background_);
+        break;
+    }
+    }
+    word_ = word;
+    return true;
+}
+
+inline void AnsiConsole::show(std::uint8_t foreground, std::uint8_t background) {
+    if (foreground == shown_foreground_ && background == shown_background_) {
+        return;
+    }
+    const bool foreground_changes = foreground != shown_foreground_;
+    const bool background_changes = background != shown_background_;
+    // At most "\x1b[97;107m", written in place: a copy through the C
+    // library would cost more than the sequence.
+    const std::size_t size = 3 + (foreground_changes ? 2 : 0) + (foreground_changes && background_changes ? 1 : 0) +
+                             (background_changes ? ansi_background_parameter_size(background) : 0);
+    char* out = output_.extend(size);
+    if (out == nullptr) {
+        return;
+    }
+    *out++ = '\x1b';
+    *out++ = '[';
+    if (foreground_changes) {
+        *out++ = ansi_foreground_parameters[foreground][0];
+        *out++ = ansi_foreground_parameters[foreground][1];
+        if (background_changes) {
+            *out++ = ';';
+        }
+    }
+    if (background_changes) {
+        for (std::size_t at = 0; at < ansi_background_parameter_size(background); ++at) {
+            *out++ = ansi_background_parameters[background][at];
+        }
+    }
+    *out = 'm';
+    colored_ = true;
+    shown_foreground_ = foreground;
+    shown_background_ = background;
+}
 
 }  // namespace kolrix::detail

@@ -25,6 +25,9 @@ enum class Change : unsigned char {
     whole,       // a saved word put back as it was
     foreground,  // the foreground nibble was set to an explicit color
     background,  // the background nibble was set to an explicit color
+    line_end,    // a saved word put back for a line end, as `whole`; the
+                 // colors in force come back after it with `resumed`
+    resumed,     // the colors in force before the last `line_end`, again
 };
 
 class Console {
@@ -55,18 +58,47 @@ constexpr Attributes with_background(Attributes current, ColorIndex index) {
     return static_cast<Attributes>(((index & 0x0F) << 4) | (current & 0x0F));
 }
 
-// The five console operations. Each returns whether it succeeded.
+// The five console operations. Each returns whether it succeeded. Inline,
+// and for any console type: on a final one the calls are direct, which the
+// library's format pattern uses (see BasicPainter).
 
 // Stores the current word, or 0 when it cannot be read.
-bool get_console_attributes(Console& console, Attributes& word);
+template <typename AnyConsole>
+bool get_console_attributes(AnyConsole& console, Attributes& word) {
+    if (console.read_attributes(word)) {
+        return true;
+    }
+    word = 0;
+    return false;
+}
+
 // Sets exactly `word`, all 16 bits.
-bool set_console_attributes(Console& console, Attributes word);
+template <typename AnyConsole>
+bool set_console_attributes(AnyConsole& console, Attributes word) {
+    return console.apply_attributes(word, Change::whole);
+}
+
 // Reads the current word and sets it with a new foreground; sets nothing when
 // the read fails.
-bool set_foreground(Console& console, ColorIndex index, bool blink);
+template <typename AnyConsole>
+bool set_foreground(AnyConsole& console, ColorIndex index, bool blink) {
+    Attributes current = 0;
+    return console.read_attributes(current) &&
+           console.apply_attributes(with_foreground(current, index, blink), Change::foreground);
+}
+
 // Reads the current word and sets it with a new background; sets nothing when
 // the read fails.
-bool set_background(Console& console, ColorIndex index);
-bool write_console(Console& console, const char* bytes, std::size_t size);
+template <typename AnyConsole>
+bool set_background(AnyConsole& console, ColorIndex index) {
+    Attributes current = 0;
+    return console.read_attributes(current) &&
+           console.apply_attributes(with_background(current, index), Change::background);
+}
+
+template <typename AnyConsole>
+bool write_console(AnyConsole& console, const char* bytes, std::size_t size) {
+    return console.write(bytes, size);
+}
 
 }  // namespace kolrix::detail

@@ -9,41 +9,15 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <type_traits>
 
 namespace kolrix::detail {
 
-// The flags of a conversion, one bit each; their order and repetition in the
-// format mean nothing to printf.
-enum ConversionFlag : unsigned char {
-    flag_left = 0x01,       // '-'
-    flag_sign = 0x02,       // '+'
-    flag_space = 0x04,      // ' '
-    flag_alternate = 0x08,  // '#'
-    flag_zero = 0x10,       // '0'
-    flag_grouping = 0x20,   // '\'' (POSIX)
-};
-
-enum class Length : unsigned char { none, hh, h, l, ll, j, z, t, L };
-
-// A conversion as written in the format.
-struct Conversion {
-    unsigned char flags = 0;
-    // Absent when negative. When taken from an argument ('*'), the value
-    // here means nothing.
-    int width = -1;
-    bool width_argument = false;
-    // Absent when negative; a lone '.' is a precision of 0.
-    int precision = -1;
-    bool precision_argument = false;
-    Length length = Length::none;
-    // The conversion letter, or '%' for "%%".
-    char type = '\0';
-    // From the '%' to the conversion letter, both included.
-    std::size_t size = 0;
-};
-
 // The type of an argument, as printf reads it with va_arg.
 enum class ArgumentKind : unsigned char {
+    none,       // no argument: "%%", or no conversion that printf defines
     int_value,  // also a '*' width or precision, and everything promoted to int
     long_value,
     long_long_value,
@@ -59,56 +33,154 @@ enum class ArgumentKind : unsigned char {
     wide_string,
 };
 
-// What a letter after a '%' is when it stands alone ("%d", "%s"), as in most
-// conversions of a format: 1 + the kind of argument it takes, or 0 where it
-// is no whole conversion by itself.
-struct Letters {
-    unsigned char alone[256] = {};
-    constexpr Letters() {
+enum class Length : unsigned char { none, hh, h, l, ll, j, z, t, L, count };
+
+// The kind of argument that each conversion letter takes with each length;
+// `none` where printf does not define the pair ("%hs", "%Ld", "%lp"), which
+// would leave the argument's type to guesswork, and for every other letter.
+struct ConversionTable {
+    ArgumentKind kinds[static_cast<int>(Length::count)][128] = {};
+
+    constexpr ConversionTable() {
+        constexpr ArgumentKind integers[] = {
+            ArgumentKind::int_value,  ArgumentKind::int_value,       ArgumentKind::int_value,
+            ArgumentKind::long_value, ArgumentKind::long_long_value, ArgumentKind::intmax_value,
+            ArgumentKind::size_value, ArgumentKind::ptrdiff_value,
+        };
         for (const char* letter = "diouxX"; *letter != '\0'; ++letter) {
-            set(*letter, ArgumentKind::int_value);
+            for (int length = 0; length < static_cast<int>(Length::L); ++length) {
+                kinds[length][static_cast<int>(*letter)] = integers[length];
+            }
         }
         for (const char* letter = "fFeEgGaA"; *letter != '\0'; ++letter) {
-            set(*letter, ArgumentKind::double_value);
+            set(Length::none, *letter, ArgumentKind::double_value);
+            set(Length::l, *letter, ArgumentKind::double_value);
+            set(Length::L, *letter, ArgumentKind::long_double_value);
         }
-        set('c', ArgumentKind::character);
-        set('s', ArgumentKind::string);
-        set('p', ArgumentKind::pointer);
+        set(Length::none, 'c', ArgumentKind::character);
+        set(Length::l, 'c', ArgumentKind::wide_character);
+        set(Length::none, 's', ArgumentKind::string);
+        set(Length::l, 's', ArgumentKind::wide_string);
+        set(Length::none, 'p', ArgumentKind::pointer);
     }
-    constexpr void set(char letter, ArgumentKind kind) {
-        alone[static_cast<unsigned char>(letter)] = static_cast<unsigned char>(1 + static_cast<int>(kind));
+    constexpr void set(Length length, char letter, ArgumentKind kind) {
+        kinds[static_cast<int>(length)][static_cast<int>(letter)] = kind;
+    }
+    constexpr ArgumentKind kind(Length length, char letter) const {
+        const auto byte = static_cast<unsigned char>(letter);
+        return byte < 128 ? kinds[static_cast<int>(length)][byte] : ArgumentKind::none;
     }
 };
-inline constexpr Letters letters;
+inline constexpr ConversionTable conversion_table;
+
+// A conversion as written in the format.
+struct Conversion {
+    // From the '%' to the conversion letter, both included.
+    std::size_t size;
+    // What the letter takes; `none` for "%%".
+    ArgumentKind kind;
+    // A '*' width or precision, each an int argument before the value.
+    bool width_argument;
+    bool precision_argument;
+    // Whether a precision is given: a string need not end in a zero byte then.
+    bool precision;
+};
 
 // Reads the conversion whose '%' is at `percent`, in a text that ends with a
 // zero byte. False, with `conversion` unspecified, for anything printf cannot
 // do soundly one conversion at a time or at all: "%n" at any length (it would
 // write through an argument), positional arguments ("%1$d", "%*1$d"), a
-// length that does not suit the conversion ("%hs", "%Ld", "%lp"), anything
-// but "%%" ending in '%', an unknown conversion letter, a width or precision
-// beyond INT_MAX, and a '%' at the end of the text.
+// length that does not suit the conversion, anything but "%%" ending in '%',
+// an unknown conversion letter, a width or precision beyond INT_MAX, and a
+// '%' at the end of the text.
 //
 // No conversion holds a '[', a ']' or a zero byte.
-//
-// A letter alone is read here, where it stands; anything longer by
-// parse_longer_conversion.
 bool parse_longer_conversion(const char* percent, Conversion& conversion);
 inline bool parse_conversion(const char* percent, Conversion& conversion) {
-    if (letters.alone[static_cast<unsigned char>(percent[1])] != 0) {
-        conversion = Conversion{};
-        conversion.type = percent[1];
-        conversion.size = 2;
+    // Most conversions are a letter alone ("%d", "%s"): read where they
+    // stand, this saves about 360 instructions on a status line of three.
+    const ArgumentKind alone = conversion_table.kind(Length::none, percent[1]);
+    if (alone != ArgumentKind::none) {
+        conversion = {2, alone, false, false, false};
         return true;
     }
     return parse_longer_conversion(percent, conversion);
 }
 
-// The kinds of the arguments that `conversion` takes, '*' ones first, into
-// `kinds`; returns how many (0 to 3).
-std::size_t argument_kinds(const Conversion& conversion, ArgumentKind (&kinds)[3]);
+// Whether what an argument of this kind prints may hold a line end.
+constexpr bool may_print_line_end(ArgumentKind kind) {
+    return kind == ArgumentKind::character || kind == ArgumentKind::string || kind == ArgumentKind::wide_character ||
+           kind == ArgumentKind::wide_string;
+}
+
+constexpr bool is_wide(ArgumentKind kind) {
+    return kind == ArgumentKind::wide_character || kind == ArgumentKind::wide_string;
+}
+
+// A wide character is passed to printf promoted: as an int where wint_t is
+// narrower (Windows), as itself elsewhere.
+using WideCharacter = std::conditional_t<(sizeof(std::wint_t) < sizeof(int)), int, std::wint_t>;
 
 // Takes one argument of that kind from `*arguments`, as printf would.
-void skip_argument(ArgumentKind kind, std::va_list* arguments);
+// (Inline: a call costs more than taking an int.)
+inline void skip_argument(ArgumentKind kind, std::va_list* arguments) {
+    switch (kind) {
+    case ArgumentKind::none:
+        break;
+    case ArgumentKind::int_value:
+    case ArgumentKind::character:
+        va_arg(*arguments, int);
+        break;
+    case ArgumentKind::long_value:
+        va_arg(*arguments, long);
+        break;
+    case ArgumentKind::long_long_value:
+        va_arg(*arguments, long long);
+        break;
+    case ArgumentKind::intmax_value:
+        va_arg(*arguments, std::intmax_t);
+        break;
+    case ArgumentKind::size_value:
+        va_arg(*arguments, std::size_t);
+        break;
+    case ArgumentKind::ptrdiff_value:
+        va_arg(*arguments, std::ptrdiff_t);
+        break;
+    case ArgumentKind::double_value:
+        va_arg(*arguments, double);
+        break;
+    case ArgumentKind::long_double_value:
+        va_arg(*arguments, long double);
+        break;
+    case ArgumentKind::pointer:
+        va_arg(*arguments, void*);
+        break;
+    case ArgumentKind::string:
+        va_arg(*arguments, const char*);
+        break;
+    case ArgumentKind::wide_string:
+        va_arg(*arguments, const wchar_t*);
+        break;
+    case ArgumentKind::wide_character:
+        va_arg(*arguments, WideCharacter);
+        break;
+    }
+}
+
+// Takes the '*' arguments of `conversion`, which come before its value.
+inline void skip_stars(const Conversion& conversion, std::va_list* arguments) {
+    if (conversion.width_argument) {
+        va_arg(*arguments, int);
+    }
+    if (conversion.precision_argument) {
+        va_arg(*arguments, int);
+    }
+}
+
+// Takes what `conversion` takes: its '*' arguments, then its value.
+inline void skip_arguments(const Conversion& conversion, std::va_list* arguments) {
+    skip_stars(conversion, arguments);
+    skip_argument(conversion.kind, arguments);
+}
 
 }  // namespace kolrix::detail

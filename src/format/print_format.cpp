@@ -1,488 +1,398 @@
 #include "format/print_format.h"
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
-#include "console/byte_buffer.h"
-#include "format/conversion.h"
-#include "printer/color_codes.h"
-#include "printer/print_colored.h"
+// For the few small functions on the path of every conversion that the
+// compiler would otherwise call: inlined, each saves the cost of a call and
+// its saved registers (about 40 instructions a conversion on a status line).
+#if defined(__GNUC__) || defined(__clang__)
+#define KOLRIX_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define KOLRIX_INLINE __forceinline
+#else
+#define KOLRIX_INLINE inline
+#endif
 
 namespace kolrix::detail {
 namespace {
 
-// Formatted text up to this size stays on the stack.
-constexpr std::size_t FormatBufferSize = 1024;
-
-// Formats `pattern` with a copy of `arguments` and hands the text to `take`: on
-// the stack when it fits, else in memory of its exact size. Returns 0, or
-// the errno value of the formatting that failed (a C library that gives no
-// errno: EOVERFLOW, the one failure that every one of them shares), or
-// ENOMEM.
-template <typename Take>
-int format_text(const char* pattern, std::va_list* arguments, Take take) {
-    char line[FormatBufferSize];
-    std::va_list copy;
-    va_copy(copy, *arguments);
-    const int length = std::vsnprintf(line, sizeof line, pattern, copy);
-    va_end(copy);
-    if (length < 0) {
-        return errno != 0 ? errno : EOVERFLOW;
-    }
-    const auto size = static_cast<std::size_t>(length);
-    if (size < sizeof line) {
-        take(line, size);
-        return 0;
-    }
-    // malloc rather than new: running out of memory is reported, not thrown.
-    char* const text = static_cast<char*>(std::malloc(size + 1));
-    if (text == nullptr) {
-        return ENOMEM;
-    }
-    va_copy(copy, *arguments);
-    std::vsnprintf(text, size + 1, pattern, copy);
-    va_end(copy);
-    take(text, size);
-    std::free(text);
-    return 0;
-}
-
-bool is_plain_string(const Conversion& conversion) {
-    return conversion.type == 's' && conversion.length == Length::none && conversion.flags == 0 &&
-           conversion.width < 0 && !conversion.width_argument && conversion.precision < 0 &&
-           !conversion.precision_argument;
-}
-
-// Writes pieces of a checked, zero-terminated format to its target with their
-// conversions done, taking the caller's arguments in order: the text between
-// conversions as it is; each run of conversions (and the text between them)
-// by one vsnprintf, handed the run exactly as the format has it, '*' and
-// all, with the arguments from where the run begins; and a plain "%s" straight
-// from its argument, never copied, however long.
-//
-// Placed between the code scanner and the console (print), it sees only the
-// format's text between codes, and a bracket pair of the format that holds a
-// '%', which reaches it whole as an unrecognised code: no conversion holds a
-// bracket, so none is split between two writes. Placed before the scanner
-// (print_colored), it hands the scanner everything that is printed.
-//
-// After a failure it passes on neither text nor colors: the caller puts back
-// the word that was read first.
-class Formatter final : public Console {
-public:
-    Formatter(Console& target, std::va_list* arguments) : target_(target), arguments_(arguments) {}
-    // Before the scanner, a plain "%s" is handed to it as a zero-terminated
-    // text, so that its end and its codes are found in one pass.
-    Formatter(CodeScanner& scanner, std::va_list* arguments)
-        : target_(scanner), scanner_(&scanner), arguments_(arguments) {}
-
-    bool read_attributes(Attributes& word) override {
-        const bool read = target_.read_attributes(word);
-        if (read && !have_saved_) {
-            saved_ = word;
-            have_saved_ = true;
-        }
-        return read;
-    }
-
-    bool apply_attributes(Attributes word, Change change) override {
-        return error_ == 0 && target_.apply_attributes(word, change);
-    }
-
-    bool write(const char* bytes, std::size_t size) override {
-        const char* const end = bytes + size;
-        // The text not yet written, and where its first conversion is.
-        const char* pending = bytes;
-        const char* run = nullptr;
-        const char* at = bytes;
-        while (error_ == 0) {
-            const auto* percent = static_cast<const char*>(std::memchr(at, '%', static_cast<std::size_t>(end - at)));
-            if (percent == nullptr) {
-                break;
-            }
-            Conversion conversion;
-            if (!parse_conversion(percent, conversion) || conversion.size > static_cast<std::size_t>(end - percent)) {
-                error_ = EINVAL;  // the format was checked: a piece cut inside a conversion
-                break;
-            }
-            at = percent + conversion.size;
-            // A null pointer is the C library's to print, as it prints it
-            // for printf: it goes with the run.
-            if (is_plain_string(conversion) && next_string() != nullptr) {
-                pending = write_run(pending, run, percent);
-                run = nullptr;
-                const char* const text = va_arg(*arguments_, const char*);
-                if (scanner_ != nullptr) {
-                    scanner_->scan_string(text);
-                } else {
-                    pass_on(text, std::strlen(text));
-                }
-                pending = at;
-                continue;
-            }
-            ArgumentKind kinds[3];
-            const std::size_t taken = argument_kinds(conversion, kinds);
-            if (kind_count_ + taken > max_kinds) {
-                pending = write_run(pending, run, percent);
-                run = nullptr;
-            }
-            if (run == nullptr) {
-                run = percent;
-            }
-            for (std::size_t i = 0; i < taken; ++i) {
-                kinds_[kind_count_++] = kinds[i];
-            }
-        }
-        if (error_ == 0) {
-            pending = write_run(pending, run, end);
-        }
-        return error_ == 0;
-    }
-
-    int error() const { return error_; }
-
-    // The console's word when it was first read, if it could be.
-    bool saved(Attributes& word) const {
-        word = saved_;
-        return have_saved_;
-    }
-
-private:
-    static constexpr std::size_t max_kinds = 16;
-
-    // Writes the text from `pending` to `end`, whose conversions start at
-    // `run` (none when null); returns `end`.
-    const char* write_run(const char* pending, const char* run, const char* end) {
-        if (run == nullptr) {
-            pass_on(pending, static_cast<std::size_t>(end - pending));
-            return end;
-        }
-        pass_on(pending, static_cast<std::size_t>(run - pending));
-        // The run as a text of its own for vsnprintf: where it ends the
-        // format, the format's own zero byte ends it.
-        ByteBuffer copy;
-        const char* pattern = run;
-        if (*end != '\0') {
-            copy.append(run, static_cast<std::size_t>(end - run));
-            copy.append("", 1);
-            if (copy.failed()) {
-                error_ = ENOMEM;
-                return end;
-            }
-            pattern = copy.data();
-        }
-        error_ = format_text(pattern, arguments_, [this](const char* text, std::size_t size) { pass_on(text, size); });
-        for (std::size_t i = 0; i < kind_count_; ++i) {
-            skip_argument(kinds_[i], arguments_);
-        }
-        kind_count_ = 0;
-        return end;
-    }
-
-    // The string that a "%s" after the run so far takes.
-    const char* next_string() const {
-        std::va_list copy;
-        va_copy(copy, *arguments_);
-        for (std::size_t i = 0; i < kind_count_; ++i) {
-            skip_argument(kinds_[i], &copy);
-        }
-        const char* const text = va_arg(copy, const char*);
-        va_end(copy);
-        return text;
-    }
-
-    void pass_on(const char* bytes, std::size_t size) {
-        if (size != 0) {
-            write_console(target_, bytes, size);
-        }
-    }
-
-    Console& target_;
-    CodeScanner* scanner_ = nullptr;
-    std::va_list* arguments_;
-    ArgumentKind kinds_[max_kinds] = {};
-    std::size_t kind_count_ = 0;
-    int error_ = 0;
-    bool have_saved_ = false;
-    Attributes saved_ = 0;
-};
-
-}  // namespace
-
-FormatCheck check_format(const char* format) {
-    FormatCheck check;
-    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at, '%')) {
-        Conversion conversion;
-        if (!parse_conversion(at, conversion)) {
-            check.parsed = false;
-            break;
-        }
-        if (conversion.length == Length::l && (conversion.type == 'c' || conversion.type == 's')) {
-            check.wide = true;
-        }
-        at += conversion.size;
-    }
-    return check;
-}
-
-int vprint_format(Console& console, const char* format, std::va_list arguments) {
-    if (format == nullptr || !check_format(format).parsed) {
-        return EINVAL;
-    }
-    // A copy of our own, whose address every platform's va_list allows
-    // taking (a parameter of array type has decayed to a pointer).
-    std::va_list remaining;
-    va_copy(remaining, arguments);
-    Formatter formatter(console, &remaining);
-    write_colored(formatter, format);
-    va_end(remaining);
-    const int error = formatter.error();
-    Attributes saved = 0;
-    if (error != 0 && formatter.saved(saved)) {
-        set_console_attributes(console, saved);
-    }
-    return error;
-}
-
-int vprint_colored(Console& console, const char* format, std::va_list arguments) {
-    if (format == nullptr) {
-        return EINVAL;
-    }
-    std::va_list remaining;
-    va_copy(remaining, arguments);
-    int error = 0;
-    const FormatCheck check = check_format(format);
-    if (!check.parsed || check.wide) {
-        error = format_text(format, &remaining, [&console](const char* text, std::size_t size) {
-            write_colored(console, {text, size});
-        });
-    } else {
-        CodeScanner scanner(console);
-        Formatter formatter(scanner, &remaining);
-        formatter.write(format, std::strlen(format));
-        scanner.finish();
-        error = formatter.error();
-    }
-    va_end(remaining);
-    return error;
-}
-
-namespace {
-
-// Steps `arguments` past what `conversion` takes.
-void skip_arguments(const Conversion& conversion, std::va_list* arguments) {
-    ArgumentKind kinds[3];
-    const std::size_t taken = argument_kinds(conversion, kinds);
-    for (std::size_t i = 0; i < taken; ++i) {
-        skip_argument(kinds[i], arguments);
-    }
-}
-
 // Whether `text` is short and holds no '['. A ']' alone opens nothing: with
 // no '[' in any argument and every '[' of the format outside a bracket pair
 // that holds a conversion, no argument's text can end up inside a code.
+// The first bytes are read one by one, where most such arguments end: that
+// costs less than the two searches of the C library for the rest.
 bool short_without_open_bracket(const char* text) {
     constexpr std::size_t looked_at = 256;
-    const std::size_t size = strnlen(text, looked_at);
-    return size < looked_at && std::memchr(text, '[', size) == nullptr;
-}
-
-// Takes an argument of `kind` from `arguments`; whether what it prints
-// cannot hold a '[', as ReadyFormat::complete looks at it.
-bool prints_no_open_bracket(ArgumentKind kind, std::va_list* arguments) {
-    switch (kind) {
-    case ArgumentKind::string: {
-        const char* const text = va_arg(*arguments, const char*);
-        return text == nullptr || short_without_open_bracket(text);
-    }
-    case ArgumentKind::character:
-        return static_cast<unsigned char>(va_arg(*arguments, int)) != '[';
-    case ArgumentKind::int_value:
-        va_arg(*arguments, int);
-        return true;
-    case ArgumentKind::double_value:
-        va_arg(*arguments, double);
-        return true;
-    case ArgumentKind::wide_character:
-    case ArgumentKind::wide_string:
-        return false;
-    default:
-        skip_argument(kind, arguments);
-        return true;
-    }
-}
-
-// The same for what `conversion` takes.
-bool prints_no_open_bracket(const Conversion& conversion, std::va_list* arguments) {
-    // A string with a precision may lack a zero byte.
-    if (conversion.type == 's' && (conversion.precision >= 0 || conversion.precision_argument)) {
-        return false;
-    }
-    ArgumentKind kinds[3];
-    const std::size_t taken = argument_kinds(conversion, kinds);
-    for (std::size_t i = 0; i < taken; ++i) {
-        if (!prints_no_open_bracket(kinds[i], arguments)) {
+    constexpr std::size_t read_alone = 16;
+    for (std::size_t at = 0; at < read_alone; ++at) {
+        if (text[at] == '\0') {
+            return true;
+        }
+        if (text[at] == '[') {
             return false;
         }
     }
-    return true;
+    const std::size_t size = strnlen(text + read_alone, looked_at - read_alone);
+    return size < looked_at - read_alone && std::memchr(text + read_alone, '[', size) == nullptr;
 }
 
-// What a byte of a format stops: the run of text that it would end (a '%',
-// a '[' or the zero byte), and a code's name ('%', ']' or the zero byte).
-enum : unsigned char { ends_text = 1, ends_name = 2 };
+// Whether what a string or character conversion prints, from the arguments
+// that `*arguments` holds next, surely holds no '['. They are looked at in a
+// copy, and stay where they are. (A function of its own: one that copies a
+// va_list is never inlined, and the conversions of other kinds need none.)
+bool prints_no_open_bracket(const Conversion& conversion, std::va_list* arguments) {
+    std::va_list look;
+    va_copy(look, *arguments);
+    skip_stars(conversion, &look);
+    bool plain = false;
+    if (conversion.kind == ArgumentKind::character) {
+        plain = static_cast<unsigned char>(va_arg(look, int)) != '[';
+    } else if (!conversion.precision) {
+        // A string with a precision may lack a zero byte.
+        const char* const text = va_arg(look, const char*);
+        plain = text == nullptr || short_without_open_bracket(text);
+    }
+    va_end(look);
+    return plain;
+}
 
-struct FormatBytes {
-    unsigned char of[256] = {};
-    constexpr FormatBytes() {
-        of[0] = ends_text | ends_name;
-        of[static_cast<unsigned char>('%')] = ends_text | ends_name;
-        of[static_cast<unsigned char>('[')] = ends_text;
-        of[static_cast<unsigned char>(']')] = ends_name;
+// Whether what follows a conversion that ends at `end` surely shows
+// something (plain text), or puts the colors back first (a painter writes
+// what it holds back then), so that what the conversion prints cannot end
+// the text while a code's color is in force.
+bool shown_text_follows(const char* end) {
+    switch (*end) {
+    case '\0':
+    case '%':
+        return false;
+    case '[':
+        return (end[1] == '-' && end[2] == ']') || (end[1] == 'd' && end[2] == 'e' && end[3] == 'f' && end[4] == ']');
+    default:
+        return true;
     }
-    constexpr bool stops(char byte, unsigned char what) const {
-        return (of[static_cast<unsigned char>(byte)] & what) != 0;
+}
+
+// The reading: a code scanner over the format hands it the format's
+// conversions, text and codes in order. While the pattern is the way, they
+// go to it; from where the text must go as it comes, they are recorded. A
+// template on where the codes are read, so that the one reading holds no
+// tests of what a call is.
+template <CodesIn codes>
+class FormatReader {
+public:
+    // `arguments` may be null where nothing goes as it comes from after the
+    // start (see read_format).
+    FormatReader(const char* format, Pieces& pieces, PatternPainter* pattern, bool watching, std::va_list* arguments)
+        : pieces_(pieces),
+          pattern_(pattern),
+          watching_(watching),
+          arguments_(arguments),
+          written_(format),
+          rest_(pattern == nullptr ? format : nullptr) {}
+
+    const char* conversion(const char* percent) {
+        Conversion conversion;
+        if (!parse_conversion(percent, conversion) || (codes == CodesIn::formatted_text && is_wide(conversion.kind))) {
+            refused_ = true;
+            return nullptr;
+        }
+        const char* const end = percent + conversion.size;
+        if (rest_ == nullptr) {
+            if (!goes_as_it_comes(conversion, end)) {
+                if (arguments_ != nullptr) {
+                    skip_arguments(conversion, arguments_);
+                }
+                return end;
+            }
+            go_on_as_it_comes(percent);
+        }
+        Piece* const piece = pieces_.add();
+        if (piece != nullptr) {
+            *piece = {
+                percent, end, false, {}, conversion.kind, conversion.width_argument, conversion.precision_argument};
+        }
+        return end;
     }
+
+    void text(const char* bytes, std::size_t size) {
+        if (rest_ == nullptr) {
+            pattern_->text(bytes, size);
+            written_ = bytes + size;
+        }
+    }
+
+    bool code(std::string_view name, bool closed) {
+        const CodeMeaning meaning = decode_code(name);
+        const bool recognised = meaning.action != CodeAction::unrecognised;
+        const bool silent = recognised || (closed && name.empty());
+        if (rest_ == nullptr) {
+            if (silent) {
+                pattern_->act_on(meaning);
+                written_ = name.data() + name.size() + (closed ? 1 : 0);
+                return recognised;
+            }
+            // An echoed bracket pair that holds a conversion: print prints it
+            // as typed, but in print_colored's formatted text it may be a code.
+            if (codes == CodesIn::format || name.find('%') == std::string_view::npos) {
+                return false;
+            }
+            go_on_as_it_comes(name.data() - 1);
+        }
+        if (silent) {
+            Piece* const piece = pieces_.add();
+            if (piece != nullptr) {
+                *piece = {name.data() - 1,
+                          name.data() + name.size() + (closed ? 1 : 0),
+                          true,
+                          meaning,
+                          ArgumentKind::none,
+                          false,
+                          false};
+            }
+        }
+        return recognised;
+    }
+
+    FormatReading finish() {
+        if (refused_) {
+            return {codes == CodesIn::formatted_text ? FormatWay::whole_first : FormatWay::refused, nullptr,
+                    pieces_.failed()};
+        }
+        if (rest_ == nullptr) {
+            pattern_->finish();
+            return {FormatWay::pattern, nullptr, pieces_.failed()};
+        }
+        return {FormatWay::as_it_comes, rest_, pieces_.failed()};
+    }
+
+private:
+    // Whether the conversion, with the pattern so far, makes the text go as
+    // it comes from it.
+    KOLRIX_INLINE bool goes_as_it_comes(const Conversion& conversion, const char* end) {
+        // A line end that it may print, under a code's background, or at the
+        // end while a code's color is in force: one is now, or a code may
+        // come after it (looked for only where nothing shown follows it).
+        if (watching_ && may_print_line_end(conversion.kind) &&
+            (pattern_->background_on() ||
+             (!shown_text_follows(end) && (pattern_->colors_on() || std::strchr(end, '[') != nullptr)))) {
+            return true;
+        }
+        // print_colored: a '[' that a string or a character may print.
+        return codes == CodesIn::formatted_text &&
+               (conversion.kind == ArgumentKind::string || conversion.kind == ArgumentKind::character) &&
+               !prints_no_open_bracket(conversion, arguments_);
+    }
+
+    // The pattern goes up to `at`; the text goes as it comes from there.
+    void go_on_as_it_comes(const char* at) {
+        if (at != written_) {
+            pattern_->text(written_, static_cast<std::size_t>(at - written_));
+        }
+        rest_ = at;
+    }
+
+    Pieces& pieces_;
+    PatternPainter* pattern_;
+    // Whether a code's colors may be in force, so that line ends are to be
+    // watched: only where the pattern's console is a terminal.
+    bool watching_;
+    // A copy of the caller's arguments, stepped with the pattern.
+    std::va_list* arguments_;
+    // How far the pattern has got, and where the text goes as it comes.
+    const char* written_;
+    const char* rest_;
+    bool refused_ = false;
 };
-constexpr FormatBytes format_bytes;
 
-// The pass of rewrite_format, made for a terminal behind `out` (`attached`:
-// the codes act on it, and the last conversion is noted for the final
-// restore) and for none (a code only has to be told from text).
-template <bool attached>
-ReadyFormat rewrite(const char* format, AnsiConsole& out, std::va_list* arguments) {
-    ReadyFormat ready;
-    // The codes act on `out` as the code scanner would have them act.
-    std::optional<CodeScanner> codes;
-    if constexpr (attached) {
-        codes.emplace(out);
+template <CodesIn codes>
+FormatReading read_format_for(const char* format, Pieces& pieces, PatternPainter* pattern, bool watching,
+                              std::va_list* arguments) {
+    FormatReader<codes> reader(format, pieces, pattern, watching, arguments);
+    CodeScanner<FormatReader<codes>> scanner(reader);
+    scanner.scan_format(format);
+    return reader.finish();
+}
+
+bool is_plain_string(const Piece& piece) {
+    return !piece.is_code && piece.end - piece.at == 2 && piece.kind == ArgumentKind::string;
+}
+
+// The string that the next argument is, taken only when it is no null
+// pointer: a null one is the C library's to print, as it prints it for
+// printf.
+const char* next_string(std::va_list* arguments) {
+    std::va_list copy;
+    va_copy(copy, *arguments);
+    const char* const text = va_arg(copy, const char*);
+    va_end(copy);
+    if (text != nullptr) {
+        va_arg(*arguments, const char*);
     }
-    // The format's text not yet written, and whether only codes stand after
-    // a last plain "%s" or "%c".
-    const char* text = format;
-    bool only_codes_after = false;
-    // The end of a bracket pair that holds a '%', printed as typed: a '['
-    // before it opens no code.
-    const char* typed_until = format;
-    const char* at = format;
-    for (;;) {
-        const char* const literal = at;
-        while (!format_bytes.stops(*at, ends_text)) {
-            ++at;
+    return text;
+}
+
+// Where print_pieces sends the text: print acts on the format's codes and
+// writes everything else to the painter as it is; print_colored hands all
+// of it, the codes' text included, to the code scanner.
+struct ToPainter {
+    static constexpr bool acts_on_codes = true;
+    Painter& painter;
+    void text(const char* bytes, std::size_t size) { painter.text(bytes, size); }
+    void string(const char* text) {
+        if (*text != '\0') {
+            painter.text(text, std::strlen(text));
         }
-        if (attached && at != literal) {
-            only_codes_after = false;
+    }
+    void code(const Piece& piece) { painter.act_on(piece.meaning); }
+};
+
+struct ToScanner {
+    static constexpr bool acts_on_codes = false;
+    CodeScanner<Painter>& scanner;
+    void text(const char* bytes, std::size_t size) { scanner.scan(bytes, size, false); }
+    void string(const char* text) { scanner.scan_string(text, false); }
+    void code(const Piece&) {}
+};
+
+// Formats the run of conversions from `first` to `last`, both included,
+// with the text between them, as the format has it, and steps `*arguments`
+// past them.
+template <typename Target>
+int print_run(const Piece* first, const Piece* last, std::va_list* arguments, Target& target) {
+    // The run as a text of its own for vsnprintf: where it ends the format,
+    // the format's own zero byte ends it.
+    ByteBuffer copy;
+    const char* pattern = first->at;
+    if (*last->end != '\0') {
+        copy.append(first->at, static_cast<std::size_t>(last->end - first->at));
+        copy.push_back('\0');
+        if (copy.failed()) {
+            return ENOMEM;
         }
-        if (*at == '\0') {
-            break;
+        pattern = copy.data();
+    }
+    const int error = format_text(pattern, arguments, [&target](const char* text, std::size_t size) {
+        if (size != 0) {
+            target.text(text, size);
         }
-        if (*at == '%') {
-            // A letter alone is taken as it stands, without a Conversion.
-            std::size_t size = 2;
-            if (const unsigned char alone = letters.alone[static_cast<unsigned char>(at[1])]; alone != 0) {
-                if (arguments != nullptr && !prints_no_open_bracket(static_cast<ArgumentKind>(alone - 1), arguments)) {
-                    return ready;
-                }
-            } else {
-                Conversion conversion;
-                if (!parse_longer_conversion(at, conversion) ||
-                    (arguments != nullptr && !prints_no_open_bracket(conversion, arguments))) {
-                    return ready;
-                }
-                size = conversion.size;
-            }
-            if constexpr (attached) {
-                only_codes_after = size == 2 && (at[1] == 's' || at[1] == 'c');
-                ready.last_conversion = out.output().size() + static_cast<std::size_t>(at - text);
-            }
-            at += size;
-            continue;
+    });
+    for (const Piece* piece = first; piece <= last; ++piece) {
+        if (piece->width_argument) {
+            skip_argument(ArgumentKind::int_value, arguments);
         }
-        // A code runs to the next ']' or the end; one that holds a '%' is
-        // printed as typed, its conversions done.
-        const char* end = at + 1;
-        while (!format_bytes.stops(*end, ends_name)) {
-            ++end;
+        if (piece->precision_argument) {
+            skip_argument(ArgumentKind::int_value, arguments);
         }
-        if (at < typed_until || *end == '%') {
-            if (arguments != nullptr) {
-                return ready;
-            }
-            if (*end == '%') {
-                const char* const close = std::strchr(end, ']');
-                typed_until = close != nullptr ? close : end + std::strlen(end);
-            }
-            only_codes_after = false;
-            ++at;
-            continue;
-        }
-        const char* const after = *end == ']' ? end + 1 : end;
-        const std::string_view name(at + 1, static_cast<std::size_t>(end - at - 1));
+        skip_argument(piece->kind, arguments);
+    }
+    return error;
+}
+
+template <typename Target>
+int print_pieces_to(const char* rest, const Pieces& pieces, std::va_list* arguments, Target target) {
+    const Piece* piece = pieces.data();
+    const Piece* const end = piece + pieces.size();
+    // The format's text not yet printed.
+    const char* text = rest;
+    const auto text_up_to = [&target, &text](const char* at) {
         if (at != text) {
-            out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
+            target.text(text, static_cast<std::size_t>(at - text));
         }
-        text = at;
-        bool acted = false;
-        if constexpr (attached) {
-            acted = codes->act_on(name);
-        } else {
-            acted = decode_code(name).action != CodeAction::unrecognised;
+    };
+    while (piece != end) {
+        if (piece->is_code) {
+            if constexpr (Target::acts_on_codes) {
+                text_up_to(piece->at);
+                target.code(*piece);
+                text = piece->end;
+            }
+            ++piece;
+            continue;
         }
-        if (acted || (name.empty() && *end == ']')) {
-            text = after;
-        } else {
-            only_codes_after = false;
+        text_up_to(piece->at);
+        if (is_plain_string(*piece)) {
+            if (const char* const string = next_string(arguments); string != nullptr) {
+                target.string(string);
+                text = piece->end;
+                ++piece;
+                continue;
+            }
         }
-        at = after;
+        // A run of conversions, up to the next code or plain string.
+        const Piece* last = piece;
+        while (last + 1 != end && !last[1].is_code && !is_plain_string(last[1])) {
+            ++last;
+        }
+        if (const int error = print_run(piece, last, arguments, target); error != 0) {
+            return error;
+        }
+        text = last->end;
+        piece = last + 1;
     }
-    ready.complete = true;
-    if constexpr (!attached) {
-        // The rest of the format with its zero byte: nothing comes after it.
-        out.AnsiConsole::write(text, static_cast<std::size_t>(at + 1 - text));
-    } else {
-        out.AnsiConsole::write(text, static_cast<std::size_t>(at - text));
-        codes->finish();
-        if (!only_codes_after || !out.colored()) {
-            ready.last_conversion = 0;
-        }
-        out.restore_before_line_end();
-        out.write("", 1);
-    }
-    return ready;
+    text_up_to(text + std::strlen(text));
+    return 0;
 }
 
 }  // namespace
 
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments) {
-    return out.attached() ? rewrite<true>(format, out, arguments) : rewrite<false>(format, out, arguments);
+FormatReading read_format(const char* format, CodesIn codes, Pieces& pieces, PatternPainter* pattern,
+                          std::va_list* arguments) {
+    const bool watching = pattern != nullptr && pattern->console().attached();
+    return codes == CodesIn::format
+               ? read_format_for<CodesIn::format>(format, pieces, pattern, watching, arguments)
+               : read_format_for<CodesIn::formatted_text>(format, pieces, pattern, watching, arguments);
 }
 
-std::string_view last_argument_line(const char* rewritten, std::size_t last, std::va_list arguments, char& character) {
-    // Stepped past the arguments before it as the conversions before it in
-    // the rewritten text take them, however many.
-    std::va_list remaining;
-    va_copy(remaining, arguments);
-    for (const char* at = std::strchr(rewritten, '%'); at != nullptr && at < rewritten + last;
-         at = std::strchr(at, '%')) {
-        Conversion conversion;
-        parse_conversion(at, conversion);
-        skip_arguments(conversion, &remaining);
-        at += conversion.size;
+int print_pieces(CodesIn codes, const FormatReading& reading, const Pieces& pieces, std::va_list* arguments,
+                 Painter& painter) {
+    if (codes == CodesIn::format) {
+        return print_pieces_to(reading.rest, pieces, arguments, ToPainter{painter});
     }
-    std::string_view line;
-    if (rewritten[last + 1] == 'c') {
-        character = static_cast<char>(va_arg(remaining, int));
-        line = {&character, 1};
-    } else if (const char* const text = va_arg(remaining, const char*); text != nullptr) {
-        line = text;
+    CodeScanner<Painter> scanner(painter);
+    const int error = print_pieces_to(reading.rest, pieces, arguments, ToScanner{scanner});
+    scanner.finish();
+    return error;
+}
+
+int print_pattern_then_rest(AnsiConsole& console, PatternPainter& pattern, CodesIn codes, const FormatReading& reading,
+                            const Pieces& pieces, std::va_list* arguments, std::va_list* rest_arguments) {
+    PatternConsole& so_far = pattern.console();
+    console.take_colors(so_far);
+    int error = 0;
+    if (so_far.output().size() != 0) {
+        error = format_text(so_far.c_str(), arguments,
+                            [&console](const char* text, std::size_t size) { console.write(text, size); });
     }
-    va_end(remaining);
-    return !line.empty() && line.back() == '\n' ? line : std::string_view();
+    Painter painter(console, pattern);
+    if (error == 0) {
+        error = print_pieces(codes, reading, pieces, rest_arguments, painter);
+    }
+    painter.finish();
+    return error;
+}
+
+int print_formatted(Console& console, CodesIn codes, const char* format, std::va_list* arguments) {
+    if (format == nullptr) {
+        return EINVAL;
+    }
+    Pieces pieces;
+    const FormatReading reading = read_format(format, codes, pieces, nullptr, nullptr);
+    if (reading.way == FormatWay::refused) {
+        return EINVAL;
+    }
+    if (reading.way == FormatWay::whole_first) {
+        return format_text(format, arguments, [&console](const char* text, std::size_t size) {
+            write_colored(console, {text, size});
+        });
+    }
+    if (reading.out_of_memory) {
+        return ENOMEM;
+    }
+    Painter painter(console);
+    const int error = print_pieces(codes, reading, pieces, arguments, painter);
+    painter.finish();
+    return error;
 }
 
 }  // namespace kolrix::detail

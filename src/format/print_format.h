@@ -1,84 +1,174 @@
-// Printing in the printf manner on a console. The formatting is always the C
-// library's own; what is decided here is where the codes are read: in the
-// format alone (print) or in the formatted text (print_colored).
+// Printing in the printf manner. The formatting is always the C library's
+// own; what is decided here is where the codes are read: in the format alone
+// (print) or in the formatted text (print_colored).
+//
+// A call reads its format once (read_format). On the way it writes the
+// pattern: the format with its codes turned into escape sequences (or left
+// out), for the C library to format with the caller's arguments. Where the
+// reading finds that the text must be read as it is formatted, the pattern
+// stops there, and what follows is recorded, to be printed as it comes after
+// the pattern so far.
 #pragma once
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstddef>
-#include <string_view>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console/ansi_console.h"
-#include "console/console.h"
+#include "console/inline_buffer.h"
 #include "format/conversion.h"
+#include "printer/color_codes.h"
+#include "printer/painter.h"
+#include "printer/print_colored.h"
 
 namespace kolrix::detail {
 
-// What a format asks of the printing, found by reading its conversions once.
-struct FormatCheck {
-    // Every conversion is one that parse_conversion takes.
-    bool parsed = true;
-    // It has a wide character or string (%lc, %ls), which the C library
-    // refuses when the locale cannot encode what the argument holds.
-    bool wide = false;
+// Where a call reads its codes.
+enum class CodesIn : unsigned char {
+    format,          // print: what the arguments print is printed as typed
+    formatted_text,  // print_colored: the arguments' text may hold codes too
 };
 
-FormatCheck check_format(const char* format);
+// A conversion or a code of a format, where it stands there.
+struct Piece {
+    const char* at;
+    const char* end;
+    bool is_code;
+    // A code: what it asks for ("[]" is an unrecognised code that is silent).
+    CodeMeaning meaning;
+    // A conversion: what it takes ("%%": nothing), and a '*' width or
+    // precision before that.
+    ArgumentKind kind;
+    bool width_argument;
+    bool precision_argument;
+};
+// A short format's pieces stay on the stack.
+using Pieces = InlineBuffer<Piece, 32>;
 
-// print: prints `format` with its arguments on the console, the codes read
-// from the format alone, as write_colored reads them. What each conversion
-// produces goes out exactly as the C library formats it, brackets and all,
-// in the colors that the format has set at that point. A bracket pair of the
-// format that holds a '%' ("[%d/%d]", "[%s]", "[%%]") is never a code. The
-// console is left with the attributes it had at the start.
-//
-// Returns 0 when everything was printed. EINVAL for a null format, or one
-// that check_format does not find parsed: nothing reaches the console and no
-// argument is read. Else the errno value of the C library's formatting that
-// failed (EILSEQ, EOVERFLOW) or ENOMEM: the text before it has been written,
-// nothing after it, and the console's attributes are put back all the same.
-int vprint_format(Console& console, const char* format, std::va_list arguments);
-
-// print_colored: formats in the printf manner and writes the result with
-// write_colored, so codes may come from the format or from its arguments
-// alike. Every conversion of the C library is taken; nothing is cut.
-//
-// Returns 0, EINVAL for a null format, or the errno value of a formatting
-// that failed, or ENOMEM. A format that has a wide conversion, or one that
-// check_format does not find parsed (positional arguments, the C library's
-// own extensions), is formatted whole before anything is written, so that
-// then a failure prints nothing.
-int vprint_colored(Console& console, const char* format, std::va_list arguments);
-
-// A format made ready to hand to the C library in one pass, as
-// rewrite_format leaves it.
-struct ReadyFormat {
-    // The whole format was rewritten: every conversion is one that
-    // parse_conversion takes and, when the arguments were given, the
-    // formatted text will hold the format's codes and no others. For that
-    // no argument may print a '[' (a ']' alone opens nothing), and no
-    // bracket pair of the format (nor a '[' left open at its end) may hold a
-    // '%'. Strings are looked at up to a length that a short line has; a
-    // longer one, one with a precision (it may lack a zero byte) and
-    // anything wide count as printing a '['.
-    bool complete = false;
-    // Where the format's last conversion starts in the rewritten text when
-    // the format ends with a plain "%s" or "%c", whose line end the final
-    // restore must go before; 0 (no conversion starts a colored text there)
-    // otherwise.
-    std::size_t last_conversion = 0;
+// How a call goes, by what its format and arguments hold.
+enum class FormatWay : unsigned char {
+    // print: a conversion that it does not take (see conversion.h). Nothing
+    // may be printed and no argument read.
+    refused,
+    // print_colored: a wide conversion (which the C library refuses where
+    // the locale cannot encode it) or one that cannot be cut into runs
+    // (positional arguments, %m): formatted whole before anything is
+    // printed, so that a refusal prints nothing.
+    whole_first,
+    // The codes all stand in the format and no argument prints what must be
+    // watched: the pattern with the arguments is the whole text.
+    pattern,
+    // The text must be read as it is formatted from some point on: where
+    // print_colored's argument may print a '[', or a bracket pair of its
+    // format holds a conversion; where an argument that may print a line end
+    // stands while a code's background is in force, or may end the text
+    // while a code's color is (see BasicPainter for the line ends).
+    as_it_comes,
 };
 
-// Writes `format` into `out` with its codes turned into escape sequences (or
-// left out, when `out` is detached), the final restore before a trailing
-// line end, and a zero byte: ready for the vprintf family. Reads the format
-// once, and with it the arguments when given, taking them from `*arguments`
-// (a copy of the caller's); stops where it finds the format cannot be
-// complete.
-ReadyFormat rewrite_format(const char* format, AnsiConsole& out, std::va_list* arguments);
+// The pattern: the terminal emulation (or, detached, the plain text) of the
+// format's text and codes, written into a buffer. Final, so that a
+// painter's calls on it are direct and inline.
+class PatternConsole final : public AnsiConsole {
+public:
+    explicit PatternConsole(bool terminal) : AnsiConsole(terminal) {}
+    // The pattern, ended with a zero byte, for the vprintf family.
+    const char* c_str() {
+        output_.push_back('\0');
+        return output_.data();
+    }
+};
+using PatternPainter = BasicPainter<PatternConsole>;
 
-// The argument that a ready format's final plain "%s" or "%c", at `last` in
-// the rewritten text `rewritten`, prints, when it ends with a line end; else
-// an empty text. `character` holds what a "%c" prints.
-std::string_view last_argument_line(const char* rewritten, std::size_t last, std::va_list arguments, char& character);
+// What read_format found.
+struct FormatReading {
+    FormatWay way;
+    // As it comes: where the text goes on as it comes, after what `pattern`
+    // got; the pieces are those from there on.
+    const char* rest;
+    // Memory ran out for what the reading records: nothing may be printed.
+    bool out_of_memory;
+};
+
+// Reads `format` once and tells how the call goes. The bracket rules are the
+// code scanner's.
+//
+// `pattern` gets the pattern (through a painter, so that its line ends
+// follow the painter's rule), up to where the text goes as it comes, and is
+// finished at the end of a pattern; nullptr: there is none, and the whole
+// format goes as it comes. `pieces` gets every conversion and code from
+// where the text goes as it comes, where it does.
+//
+// `arguments`, a copy of the caller's, is stepped with the pattern and left
+// at the first argument of what goes as it comes; print_colored looks at
+// each string and character for what may print a '[' (a string longer than
+// a short line, or with a precision, for it may lack a zero byte, counts as
+// one). May be null where nothing can go as it comes from after the start:
+// print with a pattern on a detached console (no color there, so no line
+// end to watch), and no pattern at all.
+FormatReading read_format(const char* format, CodesIn codes, Pieces& pieces, PatternPainter* pattern,
+                          std::va_list* arguments);
+
+// Prints a format from `reading.rest` as it comes, from its recorded pieces,
+// with `painter`, taking the arguments from `*arguments` in order. Each run
+// of conversions is formatted by the C library when its turn comes, and a
+// plain "%s" is handed over from where its argument lies, never copied:
+// print's codes act as the reading found them and everything else is
+// printed as it is; print_colored's text all goes through a code scanner.
+// The painter is not finished here.
+//
+// Returns 0, or the errno value of the C library's formatting that failed
+// (EILSEQ, EOVERFLOW; a C library that sets none: EOVERFLOW) or ENOMEM,
+// after which nothing more is printed.
+int print_pieces(CodesIn codes, const FormatReading& reading, const Pieces& pieces, std::va_list* arguments,
+                 Painter& painter);
+
+// Prints a format that read_format found goes as it comes from
+// `reading.rest`, on `console`: the pattern so far (`pattern`'s console),
+// formatted with a copy of `*arguments`, then the rest from `pieces` with
+// `*rest_arguments` (where the reading left them), in the colors where the
+// pattern left them; then puts the colors found at the start back. Returns
+// as print_pieces.
+int print_pattern_then_rest(AnsiConsole& console, PatternPainter& pattern, CodesIn codes, const FormatReading& reading,
+                            const Pieces& pieces, std::va_list* arguments, std::va_list* rest_arguments);
+
+// Reads `format` and prints it all as it comes (or formatted whole first),
+// on `console`, and puts the console's colors back: what a console that is
+// driven by its own calls gets (the Windows console). Returns 0, EINVAL for
+// a null format or one that print refuses, or as print_pieces.
+int print_formatted(Console& console, CodesIn codes, const char* format, std::va_list* arguments);
+
+// Formats `pattern` with a copy of `*arguments` and hands the text to
+// `take(bytes, size)`: from the stack when it fits 1 kB, else from memory of
+// its exact size. Returns 0, or as print_pieces.
+template <typename Take>
+int format_text(const char* pattern, std::va_list* arguments, Take take) {
+    char line[1024];
+    std::va_list copy;
+    va_copy(copy, *arguments);
+    const int length = std::vsnprintf(line, sizeof line, pattern, copy);
+    va_end(copy);
+    if (length < 0) {
+        return errno != 0 ? errno : EOVERFLOW;
+    }
+    const auto size = static_cast<std::size_t>(length);
+    if (size < sizeof line) {
+        take(line, size);
+        return 0;
+    }
+    // malloc rather than new: running out of memory is reported, not thrown.
+    char* const text = static_cast<char*>(std::malloc(size + 1));
+    if (text == nullptr) {
+        return ENOMEM;
+    }
+    va_copy(copy, *arguments);
+    std::vsnprintf(text, size + 1, pattern, copy);
+    va_end(copy);
+    take(text, size);
+    std::free(text);
+    return 0;
+}
 
 }  // namespace kolrix::detail

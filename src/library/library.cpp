@@ -3,11 +3,9 @@
 // (the stream handling, the remembered terminals, the console lock) costs it
 // anything.
 //
-// Every call goes one way: it picks the console for its stream (a
-// StreamConsole, or on Windows the console itself) and prints on it with
-// write_colored, vprint_colored or vprint_format. Nothing outlives a call
-// but its outcome and whether stdout and stderr are terminals, so a call
-// made inside another (from a stream's write hook) finds nothing spoilt.
+// Nothing outlives a call but its outcome and whether stdout and stderr are
+// terminals, so a call made inside another (from a stream's write hook)
+// finds nothing spoilt.
 //
 // errno: failure is judged by return values and errno read right after the
 // call that failed; the caller's errno is put back before formatting (for
@@ -18,12 +16,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <string_view>
-#include <type_traits>
 
 #include "console/ansi_console.h"
 #include "console/standard_console.h"
 #include "format/print_format.h"
 #include "library/stream_console.h"
+#include "printer/painter.h"
 #include "printer/print_colored.h"
 
 namespace kolrix {
@@ -47,81 +45,36 @@ void set_outcome(Failure failure, int number, int caller_errno) {
     errno = failure == Failure::c_library ? number : caller_errno;
 }
 
-// The errno value of a call on a C stream that failed; EIO where it set
-// none.
-int stream_error() {
-    return errno != 0 ? errno : EIO;
-}
-
-// What a call prints, in each of the three ways of the API.
-struct Text {
-    std::string_view text;  // write_colored: codes read in the text
-};
-struct ColoredFormat {
-    const char* format;  // print_colored: codes read in the formatted text
+// What a call prints: a text as it is (write_colored), or a format with its
+// arguments, its codes read in the format (print) or in the formatted text
+// (print_colored).
+struct Call {
+    std::string_view text;
+    const char* format;
     std::va_list* arguments;
-};
-struct Format {
-    const char* format;  // print: codes read in the format alone
-    std::va_list* arguments;
+    CodesIn codes;
 };
 
-// Prints the call on `console`; 0, or why it failed.
-int print_on(Console& console, const Text& call) {
-    detail::write_colored(console, call.text);
-    return 0;
-}
-int print_on(Console& console, const ColoredFormat& call) {
-    return vprint_colored(console, call.format, *call.arguments);
-}
-int print_on(Console& console, const Format& call) {
-    return vprint_format(console, call.format, *call.arguments);
+Call text_call(std::string_view text) {
+    return {text, nullptr, nullptr, CodesIn::formatted_text};
 }
 
-// Prints the call through the C stream, with escape sequences when
-// `terminal`, else the plain text, its codes read as it comes. Returns 0, or
-// why it failed.
-template <typename Call>
-int stream_through(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
-    StreamConsole console(stream, terminal, stream != stderr);
-    errno = caller_errno;
-    const int refused = print_on(console, call);
-    const int failed = console.finish();
-    return refused != 0 ? refused : failed;
-}
-
-// Hands a ready format that holds escape sequences, with the caller's
-// arguments, to the C library straight into the stream, as printf does, and
+// The pattern, handed with the caller's arguments to the C library straight
+// into the stream, as printf does. A call that writes escape sequences
 // flushes the stream: the terminal must have its own colors back when the
-// call returns. Returns 0, or why it failed.
-int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, std::va_list* arguments, int caller_errno) {
+// call returns.
+int print_pattern(std::FILE* stream, const PatternConsole& pattern, std::va_list* arguments, int caller_errno) {
+    errno = caller_errno;
+    if (!pattern.colored()) {
+        // One call on the stream, whose own lock keeps it whole.
+        return std::vfprintf(stream, pattern.output_data(), *arguments) < 0 ? stream_error() : 0;
+    }
     // Several calls on the stream, held together as one printf's text.
     const StreamLock lock(stream);
-    char character = 0;
-    const std::size_t last = ready.last_conversion;
-    const std::string_view line =
-        last != 0 ? last_argument_line(text, last, *arguments, character) : std::string_view();
-    errno = caller_errno;
     int error = 0;
-    if (!line.empty()) {
-        // The format ends with an argument that ends a line: the final
-        // restore goes before that line end, as before the format's own, so
-        // that a background does not spill into the next line. The C library
-        // prints what comes before the argument, and the argument is written
-        // here, then the escape sequences after it.
-        text[last] = '\0';
-        if (std::vfprintf(stream, text, *arguments) < 0) {
-            error = stream_error();
-        } else if (std::fwrite(line.data(), 1, line.size() - 1, stream) != line.size() - 1 ||
-                   std::fputs(text + last + 2, stream) == EOF || std::fputc('\n', stream) == EOF) {
-            error = stream_error();
-        }
-        text[last] = '%';
-    } else if (std::vfprintf(stream, text, *arguments) < 0) {
+    if (std::vfprintf(stream, pattern.output_data(), *arguments) < 0) {
         error = stream_error();
-    }
-    // A conversion refused halfway leaves the colors on: put them back.
-    if (error != 0) {
+        // A conversion refused halfway leaves the colors on: put them back.
         std::fputs(AnsiConsole::restore_sequence, stream);
     }
     if (std::fflush(stream) != 0 && error == 0) {
@@ -130,46 +83,109 @@ int print_ready(std::FILE* stream, const ReadyFormat& ready, char* text, std::va
     return error;
 }
 
-int print_through_stream(std::FILE* stream, bool terminal, const Text& call, int caller_errno) {
-    return stream_through(stream, terminal, call, caller_errno);
+// The same for a stream that writes at once what it is given (stderr): the
+// whole text formatted first, then handed over in one fwrite, which is one
+// write. A refused conversion prints nothing.
+int print_pattern_whole(std::FILE* stream, const PatternConsole& pattern, std::va_list* arguments, int caller_errno) {
+    const bool had_error = std::ferror(stream) != 0;
+    int failed = 0;
+    errno = caller_errno;
+    const int refused = format_text(pattern.output_data(), arguments, [&](const char* text, std::size_t size) {
+        if (stream_failed(stream, std::fwrite(text, 1, size, stream) != size, had_error)) {
+            failed = stream_error();
+        }
+    });
+    return refused != 0 ? refused : failed;
 }
 
-// A format whose codes are all its own is rewritten once and handed to the C
-// library; stderr, which must get each call in one write, and a format whose
-// arguments may print codes, are printed as they come instead.
-template <typename Call>
-int print_through_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
-    if (call.format == nullptr || stream == stderr) {
-        return stream_through(stream, terminal, call, caller_errno);
+// Whether a stream writes each call at once and so gets the whole call in
+// one fwrite: stderr, and on Windows every stream (msvcrt gives stdout no
+// buffer of its own between printf calls).
+bool writes_at_once(std::FILE* stream) {
+#if defined(_WIN32)
+    (void)stream;
+    return true;
+#else
+    return stream == stderr;
+#endif
+}
+
+// How a call to a C stream goes, with escape sequences where `terminal`,
+// else the plain text. Every call with a format reads it once (read_format),
+// and what the reading finds chooses the way; each way is there for the
+// behaviour named:
+//
+//   way                          taken for                  because
+//   nothing, EINVAL              a null format; print: a    nothing can be printed soundly
+//                                conversion it does not
+//                                take (%n, positional, %m)
+//   formatted whole, then read   print_colored: %lc, %ls,   a refusal must print nothing; a
+//                                positional arguments, %m   positional format cannot be cut
+//                                                           into runs
+//   the pattern, one vfprintf    the codes all stand in     it is printf's own work, on a
+//                                the format, and no         format a few bytes longer
+//                                argument prints a line
+//                                end that must be watched
+//   the pattern, vsnprintf and   the same, to a stream      one write for the call
+//   one fwrite                   that writes at once
+//   the pattern so far, then     all else: print_colored    the text must be read as it is
+//   as it comes                  with a '[' in an           formatted from there; what comes
+//                                argument, a line end       before is printed as the pattern
+//                                under a background         is, so it is read only once
+//
+// write_colored's text goes as it comes, with no pattern. The Windows
+// console has a way of its own (print_to below).
+int print_to_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+    if (call.arguments == nullptr) {
+        StreamConsole console(stream, terminal, writes_at_once(stream));
+        write_colored(console, call.text);
+        return console.finish();
     }
-    constexpr bool codes_in_arguments = std::is_same_v<Call, ColoredFormat>;
-    AnsiConsole rewritten(terminal);
-    std::va_list looked_at;
-    if constexpr (codes_in_arguments) {
-        va_copy(looked_at, *call.arguments);
+    if (call.format == nullptr) {
+        return EINVAL;
     }
-    const ReadyFormat ready = rewrite_format(call.format, rewritten, codes_in_arguments ? &looked_at : nullptr);
-    if constexpr (codes_in_arguments) {
-        va_end(looked_at);
-    }
-    if (rewritten.out_of_memory()) {
-        return ENOMEM;
-    }
-    if (!ready.complete) {
-        return codes_in_arguments ? stream_through(stream, terminal, call, caller_errno) : EINVAL;
-    }
-    if (!rewritten.colored()) {
-        // One call on the stream, whose own lock keeps it whole.
+    Pieces pieces;
+    PatternConsole pattern(terminal);
+    PatternPainter pattern_painter(pattern);
+    // Where what goes as it comes takes its arguments from; print on no
+    // terminal has no line end to watch, so its text never goes so.
+    std::va_list arguments;
+    va_copy(arguments, *call.arguments);
+    const bool may_go_as_it_comes = terminal || call.codes == CodesIn::formatted_text;
+    const FormatReading reading =
+        read_format(call.format, call.codes, pieces, &pattern_painter, may_go_as_it_comes ? &arguments : nullptr);
+    int error = 0;
+    if (reading.out_of_memory || pattern.out_of_memory()) {
+        error = ENOMEM;
+    } else if (reading.way == FormatWay::refused) {
+        error = EINVAL;
+    } else if (reading.way == FormatWay::pattern) {
+        pattern.c_str();
+        error = writes_at_once(stream) ? print_pattern_whole(stream, pattern, call.arguments, caller_errno)
+                                       : print_pattern(stream, pattern, call.arguments, caller_errno);
+    } else if (reading.way == FormatWay::whole_first) {
+        StreamConsole console(stream, terminal, writes_at_once(stream));
         errno = caller_errno;
-        return std::vfprintf(stream, rewritten.output_data(), *call.arguments) < 0 ? stream_error() : 0;
+        const int refused = format_text(call.format, call.arguments, [&console](const char* text, std::size_t size) {
+            write_colored(console, {text, size});
+        });
+        const int failed = console.finish();
+        error = refused != 0 ? refused : failed;
+    } else {
+        StreamConsole console(stream, terminal, writes_at_once(stream));
+        errno = caller_errno;
+        const int refused =
+            print_pattern_then_rest(console, pattern_painter, call.codes, reading, pieces, call.arguments, &arguments);
+        const int failed = console.finish();
+        error = refused != 0 ? refused : failed;
     }
-    return print_ready(stream, ready, rewritten.output_data(), call.arguments, caller_errno);
+    va_end(arguments);
+    return error;
 }
 
 // Prints the call through the C stream and remembers its outcome.
-template <typename Call>
-void print_to_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
-    const int error = print_through_stream(stream, terminal, call, caller_errno);
+void print_to_stream_of(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+    const int error = print_to_stream(stream, terminal, call, caller_errno);
     set_outcome(error != 0 ? Failure::c_library : Failure::none, error, caller_errno);
 }
 
@@ -187,7 +203,6 @@ bool remembered_terminal(StandardStream stream) {
     return known == 1;
 }
 
-template <typename Call>
 void print_to(std::FILE* stream, const Call& call) {
     const int caller_errno = errno;
     bool terminal = false;
@@ -196,17 +211,16 @@ void print_to(std::FILE* stream, const Call& call) {
     } else if (stream == stderr) {
         terminal = remembered_terminal(StandardStream::error);
     }
-    print_to_stream(stream, terminal, call, caller_errno);
+    print_to_stream_of(stream, terminal, call, caller_errno);
 }
 #else
-template <typename Call>
 void print_to(std::FILE* stream, const Call& call) {
     const int caller_errno = errno;
     StandardStream which = StandardStream::output;
     if (stream == stderr) {
         which = StandardStream::error;
     } else if (stream != stdout) {
-        print_to_stream(stream, false, call, caller_errno);
+        print_to_stream_of(stream, false, call, caller_errno);
         return;
     }
     if (!is_terminal(which)) {
@@ -214,17 +228,23 @@ void print_to(std::FILE* stream, const Call& call) {
         // text mode ends lines with CR LF exactly as it does for printf; so
         // does the terminal of Git Bash, MSYS2 or Cygwin, with escape
         // sequences, which those terminals show the same way.
-        print_to_stream(stream, is_msys_terminal(which), call, caller_errno);
+        print_to_stream_of(stream, is_msys_terminal(which), call, caller_errno);
         return;
     }
+    // The Windows console: as it comes, its colors set between its writes.
     // What the caller printed to the stream before comes out first. The
     // stream's lock is taken and let go here, before the console's: see
     // ConsoleCallLock.
     std::fflush(stream);
     const ConsoleCallLock lock;
     StandardConsole console(which, false);
-    errno = caller_errno;
-    const int refused = print_on(console, call);
+    int refused = 0;
+    if (call.arguments == nullptr) {
+        write_colored(console, call.text);
+    } else {
+        errno = caller_errno;
+        refused = print_formatted(console, call.codes, call.format, call.arguments);
+    }
     if (refused != 0) {
         set_outcome(Failure::c_library, refused, caller_errno);
     } else if (console.flush()) {
@@ -235,42 +255,47 @@ void print_to(std::FILE* stream, const Call& call) {
 }
 #endif
 
+// A call with a format: print or print_colored.
+void print_format_to(std::FILE* stream, CodesIn codes, const char* format, std::va_list* arguments) {
+    print_to(stream, {{}, format, arguments, codes});
+}
+
 }  // namespace
 
 void print_colored(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stdout, ColoredFormat{format, &arguments});
+    print_format_to(stdout, CodesIn::formatted_text, format, &arguments);
     va_end(arguments);
 }
 
 void fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stream, ColoredFormat{format, &arguments});
+    print_format_to(stream, CodesIn::formatted_text, format, &arguments);
     va_end(arguments);
 }
 
 void print(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stdout, Format{format, &arguments});
+    print_format_to(stdout, CodesIn::format, format, &arguments);
     va_end(arguments);
 }
 
 void fprint(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_to(stream, Format{format, &arguments});
+    print_format_to(stream, CodesIn::format, format, &arguments);
     va_end(arguments);
 }
 
 void write_colored(std::string_view text) noexcept {
-    print_to(stdout, Text{text});
+    print_to(stdout, text_call(text));
 }
 
 void write_colored(std::FILE* stream, std::string_view text) noexcept {
-    print_to(stream, Text{text});
+    print_to(stream, text_call(text));
 }
 
 std::error_code last_error() noexcept {

@@ -1,18 +1,24 @@
 // The colored print routine.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "console/console.h"
 #include "printer/color_codes.h"
+#include "printer/painter.h"
 
 // The routine on a given console. The program hands it its joined text; the
 // public functions of <kolrix/kolrix.h> choose the console for a stream and
-// come through here too, after formatting (format/print_format.h).
+// come through here too (format/print_format.h).
 namespace kolrix::detail {
 
 // Writes `text` to the console, turning each bracketed code into a color
-// change, and leaves the console with the attributes it had at the start.
+// change, and leaves the console with the attributes it had at the start
+// (see Painter for the line ends).
 //
 // Plain text between codes goes out as one write in the colors in force. A
 // code runs from '[' to the next ']' or to the end of the text; codes do not
@@ -20,36 +26,71 @@ namespace kolrix::detail {
 // exactly as typed, brackets included.
 void write_colored(Console& console, std::string_view text);
 
-// write_colored for a text that arrives in pieces: each write() is the next
-// piece, and finish() ends the text. The console sees what write_colored on
-// the whole text would give it, the same bytes in the same colors, though a
-// text run or an echoed code cut between two pieces may reach it in more
-// than one write. Nothing of the text is copied but a code cut between two
-// pieces, which is at most a few bytes: a longer one is echoed as it comes.
-//
-// Attribute reads and changes made on it go to the console unchanged.
-class CodeScanner final : public Console {
-public:
-    explicit CodeScanner(Console& console);
+// The first `byte` of a zero-terminated text, or its end: one pass over the
+// text where the C library can do it.
+inline const char* find_or_end(const char* text, char byte) {
+#if defined(__GLIBC__)
+    return strchrnul(text, byte);
+#else
+    const char* const found = std::strchr(text, byte);
+    return found != nullptr ? found : text + std::strlen(text);
+#endif
+}
 
-    bool read_attributes(Attributes& word) override { return console_.read_attributes(word); }
-    bool apply_attributes(Attributes word, Change change) override { return console_.apply_attributes(word, change); }
-    bool write(const char* bytes, std::size_t size) override;
+// What ends a run of a format's text (a '[', a '%', the zero byte) and a
+// code's name in it (a ']', the zero byte), for scan_format: one look-up a
+// byte where three comparisons would cost about 60 instructions more on a
+// status line.
+struct FormatStops {
+    enum : unsigned char { text = 1, name = 2 };
+    unsigned char of[256] = {};
+    constexpr FormatStops() {
+        of[0] = text | name;
+        of[static_cast<unsigned char>('[')] = text;
+        of[static_cast<unsigned char>('%')] = text;
+        of[static_cast<unsigned char>(']')] = name;
+    }
+    constexpr bool ends(char byte, unsigned char what) const {
+        return (of[static_cast<unsigned char>(byte)] & what) != 0;
+    }
+};
+inline constexpr FormatStops format_stops;
+
+// The bracket rules of write_colored, for a text that may arrive in pieces:
+// each scan() is the next piece, and finish() ends the text. The target sees
+// what write_colored on the whole text would give it, the same codes and the
+// same bytes in the same order, though a text run or an echoed code cut
+// between two pieces may reach it in more than one part. Nothing of the
+// text is copied but a code cut between two pieces, which is at most a few
+// bytes: a longer one is echoed as it comes.
+//
+// The target takes `text(bytes, size)`: plain text, or an unrecognised code
+// echoed as typed; and `code(name, closed)`: the name of a code, what
+// stands after its '[' up to its ']' (`closed`) or the end of the text,
+// false for one that is not recognised, which is then echoed unless it is
+// "[]". A template, so that the target's calls are direct: on a status line
+// this saves about 50 instructions over virtual ones.
+template <typename Target>
+class CodeScanner {
+public:
+    explicit CodeScanner(Target& target) : target_(target) {}
 
     // The next piece; `last` when it ends the text, so that a code it leaves
     // open is known to run to the end.
     void scan(const char* bytes, std::size_t size, bool last);
-    // scan of a piece that ends with a zero byte (not part of it) and is not
-    // the last, finding its end along with its codes.
-    void scan_string(const char* text);
+    // scan of a piece that ends with a zero byte (not part of it), finding
+    // its end along with its codes; for long pieces.
+    void scan_string(const char* text, bool last);
+    // The whole text, a printf format that ends with a zero byte, for a
+    // target that also takes `conversion(percent)`: called for each '%'
+    // outside a recognised code, before the text that holds it, it returns
+    // where the text goes on past the conversion, or null to stop reading.
+    // Read byte by byte: a format is short, where a search of the C library
+    // costs more to start than it saves.
+    void scan_format(const char* format);
 
-    // Acts on a code left open at the end, and puts back the colors found
-    // at the start.
+    // Ends the text: a code left open runs to its end.
     void finish();
-
-    // Acts on a code found by other means, as if it had been scanned;
-    // false, doing nothing, for one that is not recognised.
-    bool act_on(std::string_view code);
 
 private:
     // Takes a piece's bytes into the code left open, up to its ']' or the
@@ -57,18 +98,57 @@ private:
     const char* go_on_with_code(const char* next, const char* end);
     // Starts the code at `code` that this piece leaves open (it runs to
     // `end`, the piece's end): the next pieces may close it.
-    const char* keep_open_code(const char* code, const char* end);
+    const char* keep_open_code(const char* code, const char* end) {
+        in_code_ = true;
+        echoing_code_ = false;
+        code_size_ = 0;
+        return go_on_with_code(code, end);
+    }
     // Acts on the code from `open` to `close`, its ']' when `closed`, else
     // the end of the text, or echoes it; returns where the text goes on.
-    const char* end_code(const char* open, const char* close, bool closed);
+    const char* end_code(const char* open, const char* close, bool closed) {
+        const char* const next = closed ? close + 1 : close;
+        const std::string_view name(open + 1, static_cast<std::size_t>(close - open - 1));
+        // Echoed byte for byte: an unterminated code gets no ']' it did not
+        // have. Only "[]" is silent.
+        if (!target_.code(name, closed) && (!closed || !name.empty())) {
+            echo(open, next);
+        }
+        return next;
+    }
+    // Writes a code as typed; reading a format, with the conversions it holds.
+    void echo(const char* code, const char* end) {
+        if constexpr (reads_formats<Target>::value) {
+            for (const char* percent = code;
+                 (percent = static_cast<const char*>(
+                      std::memchr(percent, '%', static_cast<std::size_t>(end - percent)))) != nullptr;) {
+                percent = target_.conversion(percent);
+                if (percent == nullptr) {
+                    stopped_ = true;
+                    return;
+                }
+            }
+        }
+        target_.text(code, static_cast<std::size_t>(end - code));
+    }
 
-    Console& console_;
-    Attributes saved_ = 0;
-    bool have_saved_;
-    bool blink_ = false;
+    // Whether the target reads formats: it takes conversions (scan_format).
+    template <typename Other, typename = void>
+    struct reads_formats : std::false_type {};
+    template <typename Other>
+    struct reads_formats<Other, std::void_t<decltype(std::declval<Other&>().conversion(nullptr))>> : std::true_type {};
     // Echoes the code kept so far, its '[' first, and `close` after it.
-    void echo_kept_code(bool close);
+    void echo_kept_code(bool close) {
+        std::size_t size = 1 + code_size_;
+        if (close) {
+            code_[size++] = ']';
+        }
+        target_.text(code_, size);
+    }
 
+    Target& target_;
+    // Reading a format, a conversion stopped the reading.
+    bool stopped_ = false;
     // Inside a code that an earlier piece left open: its bytes so far, after
     // the '[' (kept so that an echo is one write), or, once it is longer
     // than any code, just that it is being echoed.
@@ -77,5 +157,141 @@ private:
     std::size_t code_size_ = 0;
     char code_[1 + longest_code + 1] = {'['};
 };
+
+template <typename Target>
+void CodeScanner<Target>::scan(const char* bytes, std::size_t size, bool last) {
+    const char* next = bytes;
+    const char* const end = bytes + size;
+    if (in_code_ && next != end) {
+        next = go_on_with_code(next, end);
+    }
+    while (next != end) {
+        const auto* open = static_cast<const char*>(std::memchr(next, '[', static_cast<std::size_t>(end - next)));
+        if (open == nullptr) {
+            open = end;
+        }
+        if (open != next) {
+            target_.text(next, static_cast<std::size_t>(open - next));
+        }
+        if (open == end) {
+            break;
+        }
+        const char* const code = open + 1;
+        const auto* close = static_cast<const char*>(std::memchr(code, ']', static_cast<std::size_t>(end - code)));
+        if (close == nullptr && !last) {
+            next = keep_open_code(code, end);
+            continue;
+        }
+        // An unterminated code in the last piece runs to the end of the text.
+        next = end_code(open, close != nullptr ? close : end, close != nullptr);
+    }
+    if (last) {
+        finish();
+    }
+}
+
+template <typename Target>
+void CodeScanner<Target>::scan_string(const char* text, bool last) {
+    const char* next = text;
+    if (in_code_ && *next != '\0') {
+        const char* const close = find_or_end(next, ']');
+        next = go_on_with_code(next, *close == ']' ? close + 1 : close);
+    }
+    while (*next != '\0') {
+        const char* const open = find_or_end(next, '[');
+        if (open != next) {
+            target_.text(next, static_cast<std::size_t>(open - next));
+        }
+        if (*open == '\0') {
+            break;
+        }
+        const char* const close = find_or_end(open + 1, ']');
+        if (*close == '\0' && !last) {
+            keep_open_code(open + 1, close);
+            break;
+        }
+        next = end_code(open, close, *close == ']');
+    }
+    if (last) {
+        finish();
+    }
+}
+
+template <typename Target>
+void CodeScanner<Target>::scan_format(const char* format) {
+    const char* next = format;
+    for (;;) {
+        // A run of text, its conversions included.
+        const char* at = next;
+        for (;;) {
+            while (!format_stops.ends(*at, FormatStops::text)) {
+                ++at;
+            }
+            if (*at != '%') {
+                break;
+            }
+            at = target_.conversion(at);
+            if (at == nullptr) {
+                return;
+            }
+        }
+        if (at != next) {
+            target_.text(next, static_cast<std::size_t>(at - next));
+        }
+        if (*at == '\0') {
+            return;
+        }
+        const char* close = at + 1;
+        while (!format_stops.ends(*close, FormatStops::name)) {
+            ++close;
+        }
+        next = end_code(at, close, *close == ']');
+        if (stopped_) {
+            return;
+        }
+    }
+}
+
+template <typename Target>
+const char* CodeScanner<Target>::go_on_with_code(const char* next, const char* end) {
+    const auto* close = static_cast<const char*>(std::memchr(next, ']', static_cast<std::size_t>(end - next)));
+    const char* const upto = close != nullptr ? close + 1 : end;
+    const auto more = static_cast<std::size_t>((close != nullptr ? close : end) - next);
+    if (!echoing_code_ && code_size_ + more > longest_code) {
+        // Too long to mean anything: echoed as it comes.
+        echoing_code_ = true;
+        echo_kept_code(false);
+    }
+    if (echoing_code_) {
+        target_.text(next, static_cast<std::size_t>(upto - next));
+    } else {
+        std::memcpy(code_ + 1 + code_size_, next, more);
+        code_size_ += more;
+        if (close != nullptr) {
+            const std::string_view name(code_ + 1, code_size_);
+            if (!target_.code(name, true) && !name.empty()) {
+                echo_kept_code(true);
+            }
+        }
+    }
+    if (close != nullptr) {
+        in_code_ = false;
+    }
+    return upto;
+}
+
+template <typename Target>
+void CodeScanner<Target>::finish() {
+    if (in_code_ && !echoing_code_) {
+        // An unterminated code runs to the end of the text: it still counts
+        // when it is a name, and is echoed as typed otherwise, with no ']'
+        // it did not have.
+        const std::string_view name(code_ + 1, code_size_);
+        if (!target_.code(name, false)) {
+            echo_kept_code(false);
+        }
+    }
+    in_code_ = false;
+}
 
 }  // namespace kolrix::detail

@@ -1,0 +1,102 @@
+// A growable run of plain values whose first ones live inside the object.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace kolrix::detail {
+
+// What a short line needs is kept on the stack without touching the heap; a
+// longer run moves to the heap and doubles as it grows. Growth uses malloc,
+// not new, so that running out of memory is a state to report (failed())
+// rather than an exception: the library's functions never throw.
+template <typename Value, std::size_t inline_count>
+class InlineBuffer {
+    static_assert(std::is_trivially_copyable_v<Value>, "values are moved with memcpy");
+
+public:
+    InlineBuffer() = default;
+    InlineBuffer(const InlineBuffer&) = delete;
+    InlineBuffer& operator=(const InlineBuffer&) = delete;
+    ~InlineBuffer() {
+        if (data_ != inline_) {
+            std::free(data_);
+        }
+    }
+
+    // Appends `count` values. Once memory has run out, what is appended
+    // means nothing: the owner reports failed() instead.
+    void append(const Value* values, std::size_t count) {
+        if (count > capacity_ - size_ && !grow(count)) {
+            return;
+        }
+        std::memcpy(data_ + size_, values, count * sizeof(Value));
+        size_ += count;
+    }
+    void push_back(const Value& value) { append(&value, 1); }
+    // Room for `count` more values at the end, for the caller to fill; null
+    // when memory has run out.
+    Value* extend(std::size_t count) {
+        if (count > capacity_ - size_ && !grow(count)) {
+            return nullptr;
+        }
+        size_ += count;
+        return data_ + size_ - count;
+    }
+    // A new value at the end, left for the caller to fill; null when memory
+    // has run out.
+    Value* add() {
+        if (size_ == capacity_ && !grow(1)) {
+            return nullptr;
+        }
+        return &data_[size_++];
+    }
+
+    Value* data() { return data_; }
+    const Value* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // Whether an append was lost for want of memory.
+    bool failed() const { return failed_; }
+
+private:
+    bool grow(std::size_t more) {
+        if (failed_ || more > static_cast<std::size_t>(-1) / 2 / sizeof(Value) - size_) {
+            failed_ = true;
+            return false;
+        }
+        std::size_t capacity = capacity_ * 2;
+        if (capacity < size_ + more) {
+            capacity = size_ + more;
+        }
+        void* const grown = data_ == inline_ ? std::malloc(capacity * sizeof(Value))
+                                             : std::realloc(static_cast<void*>(data_), capacity * sizeof(Value));
+        if (grown == nullptr) {
+            failed_ = true;
+            return false;
+        }
+        if (data_ == inline_) {
+            std::memcpy(grown, inline_, size_ * sizeof(Value));
+        }
+        data_ = static_cast<Value*>(grown);
+        capacity_ = capacity;
+        return true;
+    }
+
+    Value inline_[inline_count];
+    Value* data_ = inline_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = inline_count;
+    bool failed_ = false;
+};
+
+// Bytes: a short line is assembled on the stack.
+class ByteBuffer : public InlineBuffer<char, 1024> {
+public:
+    std::string_view view() const { return {data(), size()}; }
+};
+
+}  // namespace kolrix::detail
