@@ -1,14 +1,15 @@
 // Builds printf formats from arbitrary bytes, one conversion at a time with
 // the text around it, between a "%d" and a "%s" of their own, and arguments
 // of the matching type, and checks what must hold for every one of them:
-// - the plain output of vprint_format is vsnprintf's, byte for byte, and
-//   vprint_format fails where vsnprintf fails;
+// - the plain output of print is vsnprintf's, byte for byte, and print fails
+//   where vsnprintf fails;
 // - on a terminal, the format's own codes color that same text, whatever
 //   brackets or codes the arguments and the conversions produce;
-// - vprint_colored prints what write_colored prints for vsnprintf's text, on
+// - print_colored prints what write_colored prints for vsnprintf's text, on
 //   a terminal and plain, and nothing at all where vsnprintf fails;
-// - so does the format that print_colored rewrites once, where it finds that
-//   no argument can print a code, handed to vsnprintf with the arguments.
+// - so do both the way a stream gets them: the pattern handed to vsnprintf,
+//   or the pattern so far and the rest as it comes, whichever the reading
+//   chooses.
 // The "%s" after the conversion is taken only after the library has stepped
 // past the conversion's own arguments, so a wrong step shows too.
 //
@@ -28,6 +29,7 @@
 
 #include "console/ansi_console.h"
 #include "format/print_format.h"
+#include "line_ends.h"
 #include "printer/print_colored.h"
 
 namespace {
@@ -110,12 +112,13 @@ void compare(const char* format, ...) {
 
     kolrix::detail::AnsiConsole plain(false);
     va_copy(copy, arguments);
-    const int error = kolrix::detail::vprint_format(plain, format, copy);
+    const int error = kolrix::detail::print_formatted(plain, kolrix::detail::CodesIn::format, format, &copy);
     va_end(copy);
     for (const bool terminal : {false, true}) {
         kolrix::detail::AnsiConsole console(terminal);
         va_copy(copy, arguments);
-        const int colored_error = kolrix::detail::vprint_colored(console, format, copy);
+        const int colored_error =
+            kolrix::detail::print_formatted(console, kolrix::detail::CodesIn::formatted_text, format, &copy);
         va_end(copy);
         if (failed) {
             check(colored_error != 0 && console.output().empty());
@@ -135,17 +138,59 @@ void compare(const char* format, ...) {
     const std::string colored = std::string("[red]") + format;
     kolrix::detail::AnsiConsole terminal(true);
     va_copy(copy, arguments);
-    check(kolrix::detail::vprint_format(terminal, colored.c_str(), copy) == 0);
+    check(kolrix::detail::print_formatted(terminal, kolrix::detail::CodesIn::format, colored.c_str(), &copy) == 0);
     va_end(copy);
-    check(terminal.output() == "\x1b[31m" + expected + "\x1b[39m");
+    // The final restore goes before a final line end.
+    if (!expected.empty() && expected.back() == '\n') {
+        std::string ended = expected;
+        ended.pop_back();
+        if (!ended.empty() && ended.back() == '\r') {
+            ended.pop_back();
+        }
+        check(terminal.output() == "\x1b[31m" + ended + "\x1b[39m" + expected.substr(ended.size()));
+    } else {
+        check(terminal.output() == "\x1b[31m" + expected + "\x1b[39m");
+    }
     va_end(arguments);
 }
 
-// print_colored's way when no argument can print a code: the format is
-// rewritten once and handed with the arguments to the C library. Where the
-// rewrite finds it complete, that gives what write_colored gives for
-// vsnprintf's text, on a terminal and plain.
-void compare_ready(const char* format, ...) {
+// What a stream gets: the pattern, or the pattern so far and the rest as it
+// comes, whichever the reading chooses, on a terminal and plain.
+std::string streamed(kolrix::detail::CodesIn codes, const char* format, std::va_list arguments, bool terminal) {
+    kolrix::detail::PatternConsole pattern(terminal);
+    kolrix::detail::PatternPainter painter(pattern);
+    kolrix::detail::Pieces pieces;
+    std::va_list caller;
+    va_copy(caller, arguments);
+    std::va_list stepped;
+    va_copy(stepped, arguments);
+    const kolrix::detail::FormatReading reading =
+        kolrix::detail::read_format(format, codes, pieces, &painter, &stepped);
+    std::string printed;
+    if (reading.way == kolrix::detail::FormatWay::pattern) {
+        bool refused = false;
+        printed = vformatted(pattern.c_str(), caller, refused);
+        check(!refused);
+    } else if (reading.way == kolrix::detail::FormatWay::as_it_comes) {
+        kolrix::detail::AnsiConsole console(terminal);
+        check(kolrix::detail::print_pattern_then_rest(console, painter, codes, reading, pieces, &caller, &stepped) ==
+              0);
+        printed = console.output();
+    } else {
+        // Formatted whole first (print_colored's wide conversions).
+        check(reading.way == kolrix::detail::FormatWay::whole_first &&
+              codes == kolrix::detail::CodesIn::formatted_text);
+        bool refused = false;
+        printed = colored_text(vformatted(format, caller, refused), terminal);
+        check(!refused);
+    }
+    va_end(stepped);
+    va_end(caller);
+    return printed;
+}
+
+// Both calls as a stream gets them print what they print all as it comes.
+void compare_stream(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     std::va_list copy;
@@ -153,22 +198,22 @@ void compare_ready(const char* format, ...) {
     bool failed = false;
     const std::string expected = vformatted(format, copy, failed);
     va_end(copy);
-    for (const bool terminal : {false, true}) {
-        if (failed) {
-            break;
+    if (!failed) {
+        const std::string colored = std::string("[bluebg]") + format;
+        for (const bool terminal : {false, true}) {
+            check(kolrix::detail::testing::terminal_cells(
+                      streamed(kolrix::detail::CodesIn::formatted_text, format, arguments, terminal)) ==
+                  kolrix::detail::testing::terminal_cells(colored_text(expected, terminal)));
+            kolrix::detail::AnsiConsole all(terminal);
+            va_copy(copy, arguments);
+            check(kolrix::detail::print_formatted(all, kolrix::detail::CodesIn::format, colored.c_str(), &copy) == 0);
+            va_end(copy);
+            // The same bytes shown in the same colors: the pattern may set
+            // colors again around a conversion that prints nothing.
+            const std::string stream = streamed(kolrix::detail::CodesIn::format, colored.c_str(), arguments, terminal);
+            check(kolrix::detail::testing::terminal_cells(stream) ==
+                  kolrix::detail::testing::terminal_cells(all.output()));
         }
-        kolrix::detail::AnsiConsole rewritten(terminal);
-        va_copy(copy, arguments);
-        const kolrix::detail::ReadyFormat ready = kolrix::detail::rewrite_format(format, rewritten, &copy);
-        va_end(copy);
-        if (!ready.complete) {
-            continue;
-        }
-        va_copy(copy, arguments);
-        bool refused = false;
-        const std::string printed = vformatted(rewritten.output_data(), copy, refused);
-        va_end(copy);
-        check(!refused && printed == colored_text(expected, terminal));
     }
     va_end(arguments);
 }
@@ -185,21 +230,22 @@ template <typename Value>
 void run(const std::string& conversion, const Stars& stars, Value value) {
     const std::string format = "%d" + conversion + "%s";
     const char* const last = "[b]last";
-    // And once more with a last argument that holds no code, for the way
-    // that print_colored takes when no argument can print one.
+    // And once more as a stream gets it, with a last argument that holds no
+    // code, for the way that print_colored takes when no argument can print
+    // one.
     const char* const plain_last = "last]";
     if (stars.width && stars.precision) {
         compare(format.c_str(), 1, stars.width_value, stars.precision_value, value, last);
-        compare_ready(format.c_str(), 1, stars.width_value, stars.precision_value, value, plain_last);
+        compare_stream(format.c_str(), 1, stars.width_value, stars.precision_value, value, plain_last);
     } else if (stars.width) {
         compare(format.c_str(), 1, stars.width_value, value, last);
-        compare_ready(format.c_str(), 1, stars.width_value, value, plain_last);
+        compare_stream(format.c_str(), 1, stars.width_value, value, plain_last);
     } else if (stars.precision) {
         compare(format.c_str(), 1, stars.precision_value, value, last);
-        compare_ready(format.c_str(), 1, stars.precision_value, value, plain_last);
+        compare_stream(format.c_str(), 1, stars.precision_value, value, plain_last);
     } else {
         compare(format.c_str(), 1, value, last);
-        compare_ready(format.c_str(), 1, value, plain_last);
+        compare_stream(format.c_str(), 1, value, plain_last);
     }
 }
 

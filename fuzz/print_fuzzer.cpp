@@ -3,8 +3,11 @@
 // - the console ends with the attribute word it had at the start;
 // - the bytes written, in order, are the text's bytes outside recognised
 //   codes and "[]", found here by a plain scan of the color table;
-// - no write is empty, and every attribute set comes from a recognised code
-//   or the final restore;
+// - no write is empty, and every attribute set comes from a recognised code,
+//   the final restore, or a line end;
+// - no line end goes out while a code's background is in force, and every
+//   other byte is shown in the colors its codes give it, on the Windows
+//   console and on a terminal;
 // - without a console the same bytes are written and no attribute is set;
 // - a terminal is back to its own colors afterwards;
 // - the printf-style entry prints a text as "%s" exactly like the text itself.
@@ -16,6 +19,7 @@
 
 #include "console/ansi_console.h"
 #include "format_calls.h"
+#include "line_ends.h"
 #include "printer/color_codes.h"
 #include "printer/print_colored.h"
 #include "recording_console.h"
@@ -84,6 +88,13 @@ std::vector<Event> attribute_sets(const RecordingConsole& console) {
     return sets;
 }
 
+// Whether an event is a change that a code or the final restore asked for,
+// rather than one around a line end.
+bool is_code_change(const Event& event) {
+    return event.kind == Event::Kind::set && event.change != kolrix::detail::Change::line_end &&
+           event.change != kolrix::detail::Change::resumed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,14 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RecordingConsole console(saved);
     kolrix::detail::write_colored(console, text);
-    check(console.events.back() == kolrix::detail::testing::whole(saved));
+    const std::vector<Event> sets = attribute_sets(console);
+    check(sets.back() == kolrix::detail::testing::whole(saved));
     check(console.written() == expected.written);
-    std::size_t sets = 0;
+    std::size_t code_changes = 0;
     for (const Event& event : console.events) {
         check(event.kind == Event::Kind::set || !event.bytes.empty());
-        sets += event.kind == Event::Kind::set;
+        code_changes += is_code_change(event);
     }
-    check(sets == expected.sets + 1);
+    check(code_changes == expected.sets + 1);
+    const std::string whole_text(text);
+    check(kolrix::detail::testing::console_line_end_fault(console, saved, whole_text).empty());
 
     RecordingConsole detached(saved, false);
     kolrix::detail::write_colored(detached, text);
@@ -117,25 +131,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kolrix::detail::write_colored(terminal, text);
     const std::size_t length = terminal.output().size();
 
+    // On a terminal, the same; the text's own escape bytes, which would set
+    // colors of their own, are left out for that check.
+    std::string without_escapes = whole_text;
+    for (char& byte : without_escapes) {
+        byte = byte == '\x1b' ? 'E' : byte;
+    }
+    kolrix::detail::AnsiConsole escaped(true);
+    kolrix::detail::write_colored(escaped, without_escapes);
+    check(kolrix::detail::testing::terminal_line_end_fault(escaped.output(), without_escapes).empty());
+
     // The same text in pieces, cut at every `step` bytes, gives the same
     // output: codes cut between two pieces included.
     const std::size_t step = data[0] % 13 + 1;
     kolrix::detail::AnsiConsole pieces(true);
     RecordingConsole recorded_pieces(saved);
     {
-        kolrix::detail::CodeScanner on_terminal(pieces);
-        kolrix::detail::CodeScanner recording(recorded_pieces);
+        kolrix::detail::Painter on_terminal(pieces);
+        kolrix::detail::Painter recording(recorded_pieces);
+        kolrix::detail::CodeScanner<kolrix::detail::Painter> terminal_scanner(on_terminal);
+        kolrix::detail::CodeScanner<kolrix::detail::Painter> recording_scanner(recording);
         for (std::size_t at = 0; at < text.size(); at += step) {
             const std::string_view piece = text.substr(at, step);
-            on_terminal.write(piece.data(), piece.size());
-            recording.write(piece.data(), piece.size());
+            terminal_scanner.scan(piece.data(), piece.size(), false);
+            recording_scanner.scan(piece.data(), piece.size(), false);
         }
+        terminal_scanner.finish();
+        recording_scanner.finish();
         on_terminal.finish();
         recording.finish();
     }
     check(pieces.output() == terminal.output());
     check(recorded_pieces.written() == expected.written);
-    check(attribute_sets(recorded_pieces) == attribute_sets(console));
+    check(attribute_sets(recorded_pieces) == sets);
     kolrix::detail::set_console_attributes(terminal, kolrix::detail::AnsiConsole::start_attributes);
     check(terminal.output().size() == length);
 

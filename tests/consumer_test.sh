@@ -305,7 +305,7 @@ ${bg}a$y1100$restore$crlf${bg}a[1/3]$y1100$restore$crlf${bg}ab$restore$crlf${bg}
     expect_file "$way: where the writes to an unbuffered stream fall" boundaries.txt "a piece of 1023: 1031
 a piece of 1024: 1 1024 7
 a piece of 1025: 1 1025 7
-a piece of 1024 that ends a line: 6 1023 1
+a piece of 1024 that ends a line: 6 1024
 pieces of 1000: 9046 1007
 write_colored: 1026 1
 print: 1027

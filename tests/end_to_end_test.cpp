@@ -298,6 +298,32 @@ TEST(EndToEnd, ColorsTheHelpExamplesOnATerminal) {
     }
 }
 
+TEST(EndToEnd, WritesNoLineEndUnderABackground) {
+    // A line end makes a terminal at its last row scroll, and fills the new
+    // row with the background in force: each goes out in the terminal's own
+    // colors, and the colors in force come back before the next character.
+    struct Case {
+        std::vector<std::string> words;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"[redbg]error"}, "\x1b[41merror\x1b[49m\n"},
+        {{"[blink][red]x"}, "\x1b[31;100mx\x1b[39;49m\n"},
+        {{"[blackbg]x"}, "\x1b[40mx\x1b[49m\n"},
+        {{"[yellowbg]a\nb"}, "\x1b[103ma\x1b[49m\n\x1b[103mb\x1b[49m\n"},
+        {{"[redbg]a\nb\n\nc[-]d"}, "\x1b[41ma\x1b[49m\n\x1b[41mb\x1b[49m\n\n\x1b[41mc\x1b[49md\n"},
+        {{">[greenbg][b]x\r\n"}, "\x1b[42m\x1b[97mx\x1b[39;49m\r\n"},
+        {{"[redbg]a", "[h"}, "\x1b[41ma [h\x1b[49m\n"},
+        {{"[red]x"}, "\x1b[31mx\x1b[39m\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.words));
+        const Result run = run_kolrix(test.words, Output::terminal);
+        EXPECT_EQ(run.out, test.expected);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 TEST(EndToEnd, WritesPlainTextWhenRedirected) {
     const std::vector<std::string> words = {"[lred]error:", "[-]100%s", "[RED]done", "[bluebg][blink]\x1b[0m"};
     for (const Output output : {Output::file, Output::pipe}) {

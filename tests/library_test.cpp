@@ -24,6 +24,7 @@
 #include "format/print_format.h"
 #include "format_calls.h"
 #include "library/stream_console.h"
+#include "line_ends.h"
 #include "printer/print_colored.h"
 
 namespace kolrix::detail {
@@ -170,9 +171,10 @@ std::string in_child(Body body, int& status) {
     return written;
 }
 
-// What the calls print to stdout on a pseudo-terminal, in a child process.
+// What the calls print to stdout (and stderr, where `error_too`) on a
+// pseudo-terminal, in a child process.
 template <typename Body>
-std::string on_terminal(Body body) {
+std::string on_terminal(Body body, bool error_too = false) {
     int master = -1;
     int slave = -1;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -185,6 +187,9 @@ std::string on_terminal(Body body) {
     if (child == 0) {
         close(master);
         dup2(slave, STDOUT_FILENO);
+        if (error_too) {
+            dup2(slave, STDERR_FILENO);
+        }
         kolrix::recheck_streams();
         body();
         std::fflush(nullptr);
@@ -202,30 +207,65 @@ std::string on_terminal(Body body) {
     return written;
 }
 
-TEST(Library, PutsTheRestoreBeforeAnArgumentsLineEnd) {
-    // The format ends with a plain %s or %c whose argument ends a line: the
-    // restore comes before that line end, whichever way the call goes.
+TEST(Library, WritesNoLineEndUnderABackground) {
+    // Every line end goes out in the terminal's own colors, each shown
+    // character in the colors its codes give it, whichever way the call goes:
+    // checked against what write_colored shows for the same text with its
+    // line ends left out.
+    struct Case {
+        void (*call)();
+        const char* text;  // what the call prints, for write_colored
+    };
+    const Case cases[] = {
+        {[] { kolrix::print("[redbg]error%s\n", ""); }, "[redbg]error\n"},
+        {[] { kolrix::print("[blink][red]%d\n", 1); }, "[blink][red]1\n"},
+        {[] { kolrix::print("[blackbg]%s|\n", "x"); }, "[blackbg]x|\n"},
+        {[] { kolrix::print("[bluebg]%s", "a\nb"); }, "[bluebg]a\nb"},
+        {[] { kolrix::print("[bluebg]%s %d\n", "a\nb\n", 5); }, "[bluebg]a\nb\n 5\n"},
+        {[] { kolrix::print("[yellowbg]%c%c", 'a', '\n'); }, "[yellowbg]a\n"},
+        {[] { kolrix::print_colored("[redbg]a\nb\n[-]c\n"); }, "[redbg]a\nb\n[-]c\n"},
+        {[] { kolrix::print_colored("%s\n", "[greenbg]ok\nnext"); }, "[greenbg]ok\nnext\n"},
+        {[] { kolrix::print_colored("[redbg]%s\n", "a [h"); }, "[redbg]a [h\n"},
+        {[] { kolrix::print_colored("[lred]%s%d", "a\n", 1); }, "[lred]a\n1"},
+        {[] { kolrix::write_colored("[greenbg]ok\nnext\n"); }, "[greenbg]ok\nnext\n"},
+        {[] { kolrix::print("[red]%s\n", "x\ny"); }, "[red]x\ny\n"},
+        {[] {
+             kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                           10, 11, 12, 13, 14, 15, 16, 17, "end\n");
+         },
+         "[bluebg]1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 end\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(testing::terminal_line_end_fault(on_terminal(test.call), test.text), "");
+    }
+    // stderr alike.
+    EXPECT_EQ(testing::terminal_line_end_fault(on_terminal([] { kolrix::fprint(stderr, "[redbg]%s\n", "a\nb"); }, true),
+                                               "[redbg]a\nb\n"),
+              "");
+}
+
+TEST(Library, PutsTheFinalRestoreBeforeTheFinalLineEnd) {
     struct Case {
         void (*call)();
         const char* expected;
     };
     const Case cases[] = {
+        // a and b in blue, no line end under blue, the restore after b.
+        {[] { kolrix::print("[bluebg]%s", "a\nb"); }, "\x1b[44ma\x1b[49m\n\x1b[44mb\x1b[49m"},
         {[] { kolrix::print("[bluebg]a%s", "b\n"); }, "\x1b[44mab\x1b[49m\n"},
-        {[] { kolrix::print("[bluebg]%d%s", 1, "b\n"); }, "\x1b[44m1b\x1b[49m\n"},
         {[] { kolrix::print("[bluebg]%s[red]", "b\n"); }, "\x1b[44mb\x1b[31m\x1b[39;49m\n"},
         {[] { kolrix::print("[bluebg]%c", '\n'); }, "\x1b[44m\x1b[49m\n"},
-        {[] { kolrix::print("[bluebg]%s!", "b\n"); }, "\x1b[44mb\x1b[49m\n\x1b[44m!\x1b[49m"},
         {[] { kolrix::print_colored("[bluebg]a%s", "b\n"); }, "\x1b[44mab\x1b[49m\n"},
         {[] { kolrix::fprint(stdout, "[bluebg]%s", ""); }, "\x1b[44m\x1b[49m"},
-        // Any other conversion at the end is the format's text: the restore
-        // comes after all it prints.
         {[] { kolrix::print("[bluebg]%d", 1); }, "\x1b[44m1\x1b[49m"},
         {[] { kolrix::print("[bluebg]%3s", "b\n"); }, "\x1b[44m b\x1b[49m\n"},
-        {[] {
-             kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
-                           10, 11, 12, 13, 14, 15, 16, 17, "end\n");
-         },
-         "\x1b[44m1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 end\x1b[49m\n"},
+        // A foreground alone: the restore before the final line end too.
+        {[] { kolrix::print("[red]%s", "x\n"); }, "\x1b[31mx\x1b[39m\n"},
+        {[] { kolrix::print("[red]x\n"); }, "\x1b[31mx\x1b[39m\n"},
+        // No code, or no color at the end: the bytes as before.
+        {[] { kolrix::print("%s\n", "x"); }, "x\n"},
+        {[] { kolrix::print("[red]%s[-]\n", "x\n"); }, "\x1b[31mx\n\x1b[39m\n"},
         // A refused conversion puts the colors back all the same.
         {[] { kolrix::print("[red]%ls", L"\u0416"); }, "\x1b[31m\x1b[39m"},
     };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
 #include "format_calls.h"
+#include "line_ends.h"
 #include "printer/color_codes.h"
 #include "printer/print_colored.h"
 #include "recording_console.h"
@@ -14,8 +17,10 @@ namespace {
 using testing::back;
 using testing::Event;
 using testing::fore;
+using testing::line_end;
 using testing::print_colored;
 using testing::RecordingConsole;
+using testing::resumed;
 using testing::text;
 using testing::whole;
 
@@ -158,6 +163,87 @@ TEST(PrintColored, FormatsItsArguments) {
     RecordingConsole console;
     print_colored(console, "[%s]%d%%%c", "red", 42, 'x');
     EXPECT_EQ(console.events, (std::vector<Event>{fore(0x04), text("42%x"), whole(0x07)}));
+}
+
+// No line end goes out while a code's background is in force: a terminal,
+// and the Windows console, fill the line that a line end scrolls in with the
+// background in force then.
+TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
+    const char* const texts[] = {
+        "[redbg]error\n",
+        "[blink][red]x\n",
+        "[blackbg]x\n",
+        "[yellowbg]a\nb",
+        "[redbg]a\nb\n\nc[-]d\n",
+        "[redbg]a [h\n",
+        "[red]x\ny\n",
+        "[redbg]a\r\nb\r\n",
+        "[redbg]a\rb\n\r",
+        "[lgreenbg]\n\n",
+        "[bluebg][yellow]a\n[b]b\n[-]c\n",
+        "[redbg]a\n[bluebg]\n[-]\n",
+        "\n[redbg]\n",
+        "[b]a\r\r[lpurple]\n",
+        "x\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        AnsiConsole terminal(true);
+        write_colored(terminal, text);
+        EXPECT_EQ(testing::terminal_line_end_fault(terminal.output(), text), "");
+        for (const Attributes start : {Attributes{0x07}, Attributes{0x8F1E}}) {
+            RecordingConsole console(start);
+            write_colored(console, text);
+            EXPECT_EQ(testing::console_line_end_fault(console, start, text), "") << std::hex << start;
+        }
+    }
+}
+
+TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
+    // On the Windows console the saved word goes back whole, so that its
+    // flags (reverse video) cannot fill the new line either; the word in
+    // force comes back before the next shown byte. The final restore comes
+    // before the final line end, whatever the codes.
+    const struct {
+        const char* text;
+        std::vector<Event> events;
+    } cases[] = {
+        {"[redbg]a\nb\n",
+         {back(0x4F), text("a"), line_end(0x401F), text("\n"), resumed(0x4F), text("b"), whole(0x401F), text("\n")}},
+        {"[red]a\nb\n", {fore(0x14), text("a\nb"), whole(0x401F), text("\n")}},
+        {"[bluebg]a\r\n\r\n[-]b\n",
+         {back(0x1F), text("a"), line_end(0x401F), text("\r\n"), text("\r\n"), whole(0x401F), text("b\n"),
+          whole(0x401F)}},
+        {"a\nb\n", {text("a\nb\n"), whole(0x401F)}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        RecordingConsole console(0x401F);
+        write_colored(console, test.text);
+        EXPECT_EQ(console.events, test.events);
+    }
+    // A line end cut between two pieces is still one, and the final one.
+    for (const char* first : {"[redbg]a\r", "[redbg]a"}) {
+        SCOPED_TRACE(first);
+        const std::string rest = std::string(first).back() == '\r' ? "\n" : "\r\n";
+        RecordingConsole whole_text(0x401F);
+        write_colored(whole_text, std::string(first) + rest);
+        RecordingConsole pieces(0x401F);
+        Painter painter(pieces);
+        CodeScanner<Painter> scanner(painter);
+        scanner.scan(first, std::strlen(first), false);
+        scanner.scan(rest.data(), rest.size(), true);
+        painter.finish();
+        EXPECT_EQ(pieces.events, whole_text.events);
+        EXPECT_EQ(pieces.events.back(), text("\r\n"));
+    }
+    // On a terminal, the background alone goes back, and comes back.
+    AnsiConsole terminal(true);
+    write_colored(terminal, "[red][bluebg]a\nb\n");
+    EXPECT_EQ(terminal.output(), "\x1b[31m\x1b[44ma\x1b[39;49m\n\x1b[31;44mb\x1b[39;49m\n");
+    AnsiConsole black(true);
+    write_colored(black, "[blackbg]a\nb");
+    EXPECT_EQ(black.output(), "\x1b[40ma\x1b[49m\n\x1b[40mb\x1b[49m");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Event {
     }
 
     friend void PrintTo(const Event& event, std::ostream* out) {
-        static const char* const changes[] = {"whole", "fore", "back"};
+        static const char* const changes[] = {"whole", "fore", "back", "line_end", "resumed"};
         if (event.kind == Kind::write) {
             *out << "write(\"" << event.bytes << "\")";
         } else {
@@ -39,6 +39,12 @@ inline Event fore(Attributes word) {
 }
 inline Event back(Attributes word) {
     return {Event::Kind::set, Change::background, word, {}};
+}
+inline Event line_end(Attributes word) {
+    return {Event::Kind::set, Change::line_end, word, {}};
+}
+inline Event resumed(Attributes word) {
+    return {Event::Kind::set, Change::resumed, word, {}};
 }
 inline Event text(std::string bytes) {
     return {Event::Kind::write, Change::whole, 0, std::move(bytes)};

@@ -133,8 +133,12 @@ bool BasicPainter<Target>::act(CodeMeaning meaning) {
     case CodeAction::foreground:
     case CodeAction::background:
         // A line end held back stays held: if no text follows, the final
-        // restore still goes before it. A change starts from the colors in
-        // force.
+        // restore still goes before it. A carriage return held back begins
+        // no line end once a code stands between it and what follows. A
+        // change starts from the colors in force.
+        if (held_size_ != 0 && held_[held_size_ - 1] == '\r') {
+            release_held();
+        }
         if (resume_) {
             resume();
         }
@@ -189,11 +193,14 @@ void BasicPainter<Target>::painted_text(const char* bytes, std::size_t size) {
     const char* next = bytes;
     const char* const end = bytes + size;
     if (held_size_ != 0) {
-        // More text follows what was held back: it was no final line end.
         if (held_[held_size_ - 1] == '\r' && *next == '\n') {
+            // The line end that a carriage return began, still held.
             held_[held_size_++] = '\n';
-            ++next;
+            if (++next == end) {
+                return;
+            }
         }
+        // More text follows what was held back: it was no final line end.
         release_held();
     }
     // The end that may be the final line end, or begin one.

@@ -651,9 +651,9 @@ std::string writes_of(Call call) {
 
 // Where a call's writes fall on a stream that the program made unbuffered:
 // a piece of 1 kB or more, where the call goes as it comes (an argument
-// holds a bracket), is handed to the stream by an fwrite of its own;
-// shorter ones are gathered, up to 8 kB, and a line end that ends a long
-// piece stays behind for the final restore.
+// holds a bracket), is handed to the stream by an fwrite of its own, its
+// line end too (no color on such a stream holds it back); shorter ones are
+// gathered, up to 8 kB.
 int boundaries() {
     const std::string bracket = "[1/3]";
     const std::string x1023(1023, 'x');
