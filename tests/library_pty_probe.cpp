@@ -2,8 +2,9 @@
 // msys_pty_test: it prints the same lines wherever its standard output and
 // error are, and the test compares what arrives. Each way of the API is here
 // once: codes from the format and from an argument, stderr, an argument that
-// merely looks like a code, a text with its codes already in it, and a
-// printf whose order with the library's calls must be kept.
+// merely looks like a code, a text with its codes already in it, a printf
+// whose order with the library's calls must be kept, and line ends under a
+// background.
 #include <kolrix/kolrix.h>
 
 #include <cstdio>
@@ -15,5 +16,6 @@ int main() {
     kolrix::print("[lgreen]file:[-] %s\n", "[s] season 2.mkv");
     kolrix::write_colored("[e]100%[-] done, [1/3] kept\n");
     kolrix::fprint_colored(stderr, "[bluebg][white]%s", "no line end");
+    kolrix::print("[bluebg]%s\n", "a\nb");
     return 0;
 }

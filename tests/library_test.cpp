@@ -138,11 +138,13 @@ TEST(FormatReading, ReadsAStringNoFurtherThanItsPrecision) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     kolrix::fprint_colored(file, "[lgreen]%.3s|%.*s[-]\n", unterminated.get(), 2, unterminated.get());
+    // A precision string before any string that the call looks at.
+    kolrix::fprint_colored(file, "[lgreen]%.*s[-]\n", 3, unterminated.get());
     std::rewind(file);
     char written[16] = {};
-    EXPECT_EQ(std::fread(written, 1, sizeof written, file), 7u);
+    EXPECT_EQ(std::fread(written, 1, sizeof written, file), 11u);
     std::fclose(file);
-    EXPECT_STREQ(written, "abc|ab\n");
+    EXPECT_STREQ(written, "abc|ab\nabc\n");
 }
 
 #if !defined(_WIN32)

@@ -40,9 +40,9 @@ inline std::vector<Cell> terminal_cells(std::string_view output) {
     int foreground = -1;
     int background = -1;
     for (std::size_t at = 0; at < output.size(); ++at) {
-        const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
-        if (output[at] != '\x1b' || at + 1 == output.size() || output[at + 1] != '[' || end == std::string_view::npos ||
-            output[end] != 'm') {
+        const bool sequence = output[at] == '\x1b' && at + 1 < output.size() && output[at + 1] == '[';
+        const std::size_t end = sequence ? output.find_first_not_of("0123456789;", at + 2) : at;
+        if (!sequence || end == std::string_view::npos || output[end] != 'm') {
             cells.push_back({output[at], foreground, background});
             continue;
         }

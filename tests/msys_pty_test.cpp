@@ -246,15 +246,18 @@ std::vector<WordsCase> words_cases() {
          {"[bluebg]sky", "[yellow]sun", "[-]x"},
          "\x1b[44msky \x1b[93msun \x1b[39;49mx\n"},
         {"codes inside a word", {"[lred]a[bluebg]b[-]c"}, "\x1b[91ma\x1b[44mb\x1b[39;49mc\n"},
-        {"blink, restored at the end", {"[blink][green]go"}, "\x1b[32;100mgo\n\x1b[39;49m"},
-        {"unknown codes as typed", {"[nope]a", "[e]v", "[RED]"}, "[nope]a \x1b[31mv [RED]\n\x1b[39m"},
+        {"blink, restored at the end", {"[blink][green]go"}, "\x1b[32;100mgo\x1b[39;49m\n"},
+        {"unknown codes as typed", {"[nope]a", "[e]v", "[RED]"}, "[nope]a \x1b[31mv [RED]\x1b[39m\n"},
         {"Unicode as UTF-8",
          {"[lgreen]gr\xc3\xbcn", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x99\x82"},
-         "\x1b[92mgr\xc3\xbcn \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82\n\x1b[39m"},
+         "\x1b[92mgr\xc3\xbcn \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82\x1b[39m\n"},
         {"a leading > and no line end", {">[lred]no line end"}, "\x1b[91mno line end\x1b[39m"},
         {"no codes at all", {"just", "words"}, "just words\n"},
         {"no words", {}, "\n"},
-        {"quotes and backslashes", {"[lred]a\"b", "c\\d\\"}, "\x1b[91ma\"b c\\d\\\n\x1b[39m"},
+        {"quotes and backslashes", {"[lred]a\"b", "c\\d\\"}, "\x1b[91ma\"b c\\d\\\x1b[39m\n"},
+        {"no line end under a background",
+         {"[yellowbg]a\nb", "[redbg]c", "[h"},
+         "\x1b[103ma\x1b[49m\n\x1b[103mb \x1b[41mc [h\x1b[49m\n"},
         {"about 30 kB", long_words, nullptr},
     };
 }
@@ -305,7 +308,7 @@ TEST(MsysPty, TheLongTextIsColoredWhole) {
     const Arrived arrived = run_on_named_pipe(L"msys-" + key() + L"-pty1-to-master", long_case.words);
     EXPECT_GT(arrived.bytes.size(), 29000u);
     EXPECT_EQ(arrived.writes, 1);
-    const std::string end = "ghi\n\x1b[49m";
+    const std::string end = "ghi\x1b[49m\n";
     ASSERT_GE(arrived.bytes.size(), end.size());
     EXPECT_EQ(shown(arrived.bytes.substr(arrived.bytes.size() - end.size())), shown(end));
 }
@@ -396,6 +399,7 @@ const ProbeLine probe_lines[] = {
     {false, "\x1b[92mfile:\x1b[39m [s] season 2.mkv\n", "file: [s] season 2.mkv\n"},
     {false, "\x1b[31m100%\x1b[39m done, [1/3] kept\n", "100% done, [1/3] kept\n"},
     {true, "\x1b[44m\x1b[97mno line end\x1b[39;49m", "no line end"},
+    {false, "\x1b[44ma\x1b[49m\n\x1b[44mb\x1b[49m\n", "a\nb\n"},
 };
 
 // The C stream's text mode writes each line feed as CR LF, as for printf.

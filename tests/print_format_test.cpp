@@ -43,6 +43,21 @@ std::string vformatted(const char* format, std::va_list arguments) {
     return text;
 }
 
+std::string snprintf_text(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);
+std::string snprintf_text(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string text = vformatted(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// A null pointer the compiler does not see, for a %s.
+const char* null_string() {
+    static const char* volatile none = nullptr;
+    return none;
+}
+
 // What write_colored prints for `text` on a terminal, or plain.
 std::string colored_text(const std::string& text, bool terminal) {
     AnsiConsole console(terminal);
@@ -461,6 +476,63 @@ TEST(PrintFormat, StopsAtAConversionTheLocaleCannotEncode) {
     EXPECT_TRUE(colored.events.empty());
 
     EXPECT_EQ(print_format(character, "%ls", L"ascii is fine"), 0);
+
+    // Nothing after a refused conversion is printed: not the plain %s that
+    // follows it either.
+    RecordingConsole then_string;
+    EXPECT_EQ(print_format(then_string, "[lred]%lc%s|\n", static_cast<std::wint_t>(0x416), "after"), EILSEQ);
+    EXPECT_EQ(rendered(then_string), "<fore 0c><whole 07>");
+    RecordingConsole colored_then_string;
+    EXPECT_EQ(print_colored(colored_then_string, "%s%lc%s|\n", "[red]", static_cast<std::wint_t>(0x416), "after"),
+              EILSEQ);
+    EXPECT_TRUE(colored_then_string.events.empty());
+}
+
+// Each printed with print and print_colored, on no terminal, as a stream and
+// all as it comes: what snprintf gives, with codes left out.
+TEST(PrintFormat, PrintsWhatSnprintfPrints) {
+    const struct {
+        std::string (*expected)();
+        int (*call)(Console&, bool colored);
+    } cases[] = {
+        // A long conversion between codes, then another: each formatting
+        // takes the arguments from where it starts.
+        {[] { return snprintf_text("%1100d%d\n", 1, 2); },
+         [](Console& c, bool colored) {
+             return colored ? print_colored(c, "[b]%1100d[-]%d\n", 1, 2) : print_format(c, "[b]%1100d[-]%d\n", 1, 2);
+         }},
+        // An open bracket of the format that a conversion leaves unclosed.
+        {[] { return snprintf_text("[%d [red", 5); },
+         [](Console& c, bool colored) {
+             return colored ? print_colored(c, "[%d [red", 5) : print_format(c, "[%d [red", 5);
+         }},
+        // A null %s right after another conversion, and a precision of zero.
+        {[] { return snprintf_text("%d%s|%.0s|%s", 1, null_string(), "gone", null_string()); },
+         [](Console& c, bool colored) {
+             return colored ? print_colored(c, "%d%s|%.0s|%s", 1, null_string(), "gone", null_string())
+                            : print_format(c, "%d%s|%.0s|%s", 1, null_string(), "gone", null_string());
+         }},
+    };
+    for (const auto& test : cases) {
+        const std::string expected = test.expected();
+        SCOPED_TRACE(expected.substr(0, 40));
+        for (const bool colored : {false, true}) {
+            AnsiConsole plain(false);
+            EXPECT_EQ(test.call(plain, colored), 0);
+            EXPECT_EQ(plain.output(), expected);
+        }
+    }
+}
+
+TEST(PrintColored, ReadsCodesThatArgumentsOpen) {
+    // An open code longer than any name is echoed once, as it comes.
+    AnsiConsole open(true);
+    EXPECT_EQ(print_colored(open, "%s|\n", "[an open code longer than a name"), 0);
+    EXPECT_EQ(open.output(), "[an open code longer than a name|\n");
+    // A wide character can open a code.
+    AnsiConsole wide(true);
+    EXPECT_EQ(print_colored(wide, "%lcblue]x\n", static_cast<std::wint_t>('[')), 0);
+    EXPECT_EQ(wide.output(), "\x1b[34mx\x1b[39m\n");
 }
 
 }  // namespace

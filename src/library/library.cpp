@@ -83,24 +83,25 @@ int print_pattern(std::FILE* stream, const PatternConsole& pattern, std::va_list
     return error;
 }
 
-// The same for a stream that writes at once what it is given (stderr): the
-// whole text formatted first, then handed over in one fwrite, which is one
-// write. A refused conversion prints nothing.
+// The same for stderr, which writes at once what it is given: the whole text
+// formatted first, then handed over in one fwrite, which is one write. A
+// refused conversion prints nothing.
 int print_pattern_whole(std::FILE* stream, const PatternConsole& pattern, std::va_list* arguments, int caller_errno) {
     const bool had_error = std::ferror(stream) != 0;
     int failed = 0;
     errno = caller_errno;
     const int refused = format_text(pattern.output_data(), arguments, [&](const char* text, std::size_t size) {
-        if (stream_failed(stream, std::fwrite(text, 1, size, stream) != size, had_error)) {
+        if (stream_failed(stream, std::fwrite(text, 1, size, stream) != size, had_error) ||
+            (pattern.colored() && std::fflush(stream) != 0)) {
             failed = stream_error();
         }
     });
     return refused != 0 ? refused : failed;
 }
 
-// Whether a stream writes each call at once and so gets the whole call in
-// one fwrite: stderr, and on Windows every stream (msvcrt gives stdout no
-// buffer of its own between printf calls).
+// Whether a stream writes each fwrite at once and so gets the whole of a
+// call that goes as it comes in one fwrite: stderr, and on Windows every
+// stream (msvcrt gives stdout no buffer of its own between printf calls).
 bool writes_at_once(std::FILE* stream) {
 #if defined(_WIN32)
     (void)stream;
@@ -126,8 +127,8 @@ bool writes_at_once(std::FILE* stream) {
 //                                the format, and no         format a few bytes longer
 //                                argument prints a line
 //                                end that must be watched
-//   the pattern, vsnprintf and   the same, to a stream      one write for the call
-//   one fwrite                   that writes at once
+//   the pattern, vsnprintf and   the same, to stderr        one write for the call
+//   one fwrite
 //   the pattern so far, then     all else: print_colored    the text must be read as it is
 //   as it comes                  with a '[' in an           formatted from there; what comes
 //                                argument, a line end       before is printed as the pattern
@@ -161,8 +162,8 @@ int print_to_stream(std::FILE* stream, bool terminal, const Call& call, int call
         error = EINVAL;
     } else if (reading.way == FormatWay::pattern) {
         pattern.c_str();
-        error = writes_at_once(stream) ? print_pattern_whole(stream, pattern, call.arguments, caller_errno)
-                                       : print_pattern(stream, pattern, call.arguments, caller_errno);
+        error = stream == stderr ? print_pattern_whole(stream, pattern, call.arguments, caller_errno)
+                                 : print_pattern(stream, pattern, call.arguments, caller_errno);
     } else if (reading.way == FormatWay::whole_first) {
         StreamConsole console(stream, terminal, writes_at_once(stream));
         errno = caller_errno;
