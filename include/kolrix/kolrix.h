@@ -27,26 +27,32 @@
 // stream's lock (flockfile), so it stays whole against other threads (and a
 // thread that holds flockfile() on the stream can call it), and the
 // stream's buffering decides when the text reaches the system: a redirected
-// stdout when its buffer fills, stderr at once. A call whose codes all stand
-// in its format is one vfprintf; any other goes in one fwrite, except that a
-// piece of 1 kB or more (a long %s, a long text between two codes) goes to a
-// buffered stream straight from where it lies. stderr always gets one
-// fwrite, so one write, as long as memory holds the call's text (else
-// ENOMEM). A program that wants each line out at once sets its stream's
-// buffering (setvbuf), as for printf. A call may be made from inside
-// another (a stream's write hook that logs): nothing is kept between calls.
-// One exception: a call that set colors on a terminal flushes its stream
-// before it returns, so the terminal is back in its own colors whatever is
-// written next, to another stream or after the process ends. The final
-// restore goes before a line end that ends the text (the format's own, or
-// the argument's of a format that ends with a plain %s or %c), so that a
-// background does not fill the next line when the terminal scrolls; a line
-// end inside the text is written in the colors in force there. Order with
-// printf on the same stream is therefore kept; with std::cout it is kept
-// while sync_with_stdio is on (the default); otherwise flush std::cout
-// first. Where the C stream itself loses text, so does a call: an output
-// left non-blocking that is full, a write cut by a signal whose handler was
-// installed without SA_RESTART.
+// stdout when its buffer fills, stderr at once, in one write for the call
+// as long as memory holds its text (else ENOMEM). A program that wants each
+// line out at once sets its stream's buffering (setvbuf), as for printf. A
+// call may be made from inside another (a stream's write hook that logs):
+// nothing is kept between calls. One exception: a call that set colors on a
+// terminal flushes its stream before it returns, so the terminal is back in
+// its own colors whatever is written next, to another stream or after the
+// process ends. Order with printf on the same stream is therefore kept;
+// with std::cout it is kept while sync_with_stdio is on (the default);
+// otherwise flush std::cout first. Where the C stream itself loses text, so
+// does a call: an output left non-blocking that is full, a write cut by a
+// signal whose handler was installed without SA_RESTART.
+//
+// Line ends: a line end (a line feed, with a carriage return right before
+// it; not a vertical tab or a form feed) that makes a terminal scroll fills
+// the new line with the background in force, and so does the Windows
+// console. So a line end written while a code's background is in force (a
+// "...bg" code, or a color code after [blink]) goes out in the colors
+// found when the call began, which come back before the next character:
+// every character keeps the colors its codes give it, the format's and the
+// arguments' line ends alike. The final restore goes before a line end
+// that ends the text. Limits: a line longer than the terminal is wide wraps
+// while its background is on, and on terminals that fill the new line then,
+// the rest of the row it wraps into stays colored; on the classic Windows
+// console a text that ends exactly in the last column wraps inside its own
+// write.
 //
 // The Windows console is driven by its own calls, after the stream has been
 // flushed (so printf's text before the call comes first); all console calls
@@ -55,11 +61,9 @@
 //
 // Threads: two calls to the same stream never mix. A call to stdout and one
 // to stderr on the same terminal each stay whole while each is one write of
-// its stream: stderr, which is unbuffered and gets one fwrite, always;
-// stdout, for a text that fits its buffer (the terminal's block size). A
-// longer text is written in pieces, and the other stream's text can land
-// between them, in the colors of the piece before. A stream that the
-// program made unbuffered (setvbuf) gets a long piece as a write of its own.
+// its stream: stderr always; stdout, for a text that fits its buffer (the
+// terminal's block size). A longer text is written in pieces, and the other
+// stream's text can land between them, in the colors of the piece before.
 //
 // Terminals: whether stdout and stderr are terminals is asked once per stream
 // (POSIX), at the first call that writes to it. After redirecting either one
@@ -114,7 +118,7 @@ namespace kolrix {
 // prints nothing, and last_error() says EINVAL, as for a null format. Where
 // the C library refuses a conversion (EILSEQ; EOVERFLOW, which glibc gives
 // for a '*' width of INT_MIN), the text before it may be out, as with
-// printf, and the colors are put back.
+// printf, nothing after it, and the colors are put back.
 void print(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a

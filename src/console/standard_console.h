@@ -8,9 +8,6 @@
 //   const char* line_end() const;    the line end that ends a printed line;
 //   bool flush();                    sends what is still held back to the
 //                                    stream; false when any output failed;
-//   unsigned long os_error() const;  after a failed flush, the system's error
-//                                    number (errno; on Windows, the error
-//                                    code of GetLastError);
 //   void report_error(const char* prefix) const;
 //                                    after a failed flush, writes `prefix`
 //                                    and what went wrong, in the system's

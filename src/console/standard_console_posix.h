@@ -28,7 +28,6 @@ public:
     void restore_on_interrupt() { restore_on_interrupt_ = true; }
     const char* line_end() const { return "\n"; }
     bool flush();
-    unsigned long os_error() const { return static_cast<unsigned long>(error_); }
     void report_error(const char* prefix) const;
 
 private:

@@ -62,6 +62,8 @@ public:
     // "\r\n", as Windows tools write, into other files and pipes.
     const char* line_end() const;
     bool flush();
+    // After a failed flush, the system's error code (GetLastError), which
+    // the library reports.
     unsigned long os_error() const { return error_; }
     void report_error(const char* prefix) const;
 

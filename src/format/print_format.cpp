@@ -251,7 +251,7 @@ struct ToScanner {
     static constexpr bool acts_on_codes = false;
     CodeScanner<Painter>& scanner;
     void text(const char* bytes, std::size_t size) { scanner.scan(bytes, size, false); }
-    void string(const char* text) { scanner.scan_string(text, false); }
+    void string(const char* text) { scanner.scan_string(text); }
     void code(const Piece&) {}
 };
 

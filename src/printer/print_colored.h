@@ -79,8 +79,8 @@ public:
     // open is known to run to the end.
     void scan(const char* bytes, std::size_t size, bool last);
     // scan of a piece that ends with a zero byte (not part of it), finding
-    // its end along with its codes; for long pieces.
-    void scan_string(const char* text, bool last);
+    // its end along with its codes, and not the last; for long pieces.
+    void scan_string(const char* text);
     // The whole text, a printf format that ends with a zero byte, for a
     // target that also takes `conversion(percent)`: called for each '%'
     // outside a recognised code, before the text that holds it, it returns
@@ -191,7 +191,7 @@ void CodeScanner<Target>::scan(const char* bytes, std::size_t size, bool last) {
 }
 
 template <typename Target>
-void CodeScanner<Target>::scan_string(const char* text, bool last) {
+void CodeScanner<Target>::scan_string(const char* text) {
     const char* next = text;
     if (in_code_ && *next != '\0') {
         const char* const close = find_or_end(next, ']');
@@ -206,14 +206,11 @@ void CodeScanner<Target>::scan_string(const char* text, bool last) {
             break;
         }
         const char* const close = find_or_end(open + 1, ']');
-        if (*close == '\0' && !last) {
+        if (*close == '\0') {
             keep_open_code(open + 1, close);
             break;
         }
-        next = end_code(open, close, *close == ']');
-    }
-    if (last) {
-        finish();
+        next = end_code(open, close, true);
     }
 }
 
