@@ -70,6 +70,14 @@
 // (freopen, dup2), call recheck_streams(). The Windows console is looked up on
 // every call.
 //
+// Signals: the library installs no signal or console control handler. A
+// program that wants its colors back when Ctrl+C ends it in the middle of a
+// call handles that itself, as the kolrix program does.
+//
+// Linking: libkolrix.a is position-independent, so a shared object (a
+// plugin, a language binding) can link it, and it defines no global name
+// outside namespace kolrix; kolrix::detail is no part of this interface.
+//
 // Errors: nothing throws. last_error() tells whether the calling thread's
 // last call failed, and why: a conversion that could not be done (EINVAL,
 // EILSEQ, EOVERFLOW: see each function), memory that ran out (ENOMEM), or
