@@ -9,7 +9,8 @@
 #
 # BUILD_DIR is a built kolrix tree, installed from into a staging folder. The
 # first form builds the consumer with find_package, with pkg-config, with
-# add_subdirectory and with the README's FetchContent block. The second
+# add_subdirectory and with the FetchContent block of the library's guide
+# (docs/library.md). The second
 # cross-builds it with find_package and runs it on Wine. AFTER_RUN: see
 # terminal.sh. Skipped when tmux, pkg-config, git, strace or the locales'
 # sources are missing (see missing_tool.sh).
@@ -443,14 +444,15 @@ if configure_consumer subdirectory "$source_dir/tests/consumer" -DKOLRIX_USE=sub
     check_inside_project subdirectory
 fi
 
-# The README's FetchContent block, as it stands, is the CMakeLists.txt of a
+# The library guide's FetchContent block (docs/library.md, which the README
+# links to), as it stands, is the CMakeLists.txt of a
 # program of its own, beside the consumer's main.cpp. Only its GIT_REPOSITORY
 # changes, to a git repository made of the sources under test (which need be
 # neither a clone nor committed), with the branch that the block names.
 readme_fetchcontent() {
     awk '/^```cmake$/ { block = ""; inside = 1; next }
          /^```$/ && inside { if (block ~ /FetchContent_Declare/) printf "%s", block; inside = 0; next }
-         inside { block = block $0 "\n" }' "$source_dir/README.md"
+         inside { block = block $0 "\n" }' "$source_dir/docs/library.md"
 }
 has_git=
 if command -v git >/dev/null; then
@@ -467,7 +469,7 @@ if command -v git >/dev/null; then
     sed "s|^\( *GIT_REPOSITORY  *\)[^ )]*|\1file://$repository|" <<<"$block" > "$work/fetchcontent-source/CMakeLists.txt"
     changed=$(diff <(echo "$block") "$work/fetchcontent-source/CMakeLists.txt" | grep -c '^>')
     if [ "$(grep -c 'FetchContent_Declare' <<<"$block")" != 1 ] || [ "$changed" != 1 ]; then
-        fail "README.md needs one cmake block with FetchContent_Declare, its GIT_REPOSITORY on a line: $block"
+        fail "docs/library.md needs one cmake block with FetchContent_Declare, its GIT_REPOSITORY on a line: $block"
     else
         cp "$source_dir/tests/consumer/main.cpp" "$work/fetchcontent-source/"
         if configure_consumer fetchcontent "$work/fetchcontent-source"; then
