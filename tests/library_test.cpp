@@ -2,8 +2,10 @@
 // and what it needs to know of a format before it prints with it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -89,19 +91,22 @@ TEST(FormatReading, ChoosesTheWayByWhatTheFormatAndArgumentsHold) {
         {way_of(print, false, "[b]%d %n", 1, nullptr), FormatWay::refused, "print: %n"},
         {way_of(colored, false, "%2$d %1$d", 1, 2), FormatWay::whole_first, "print_colored: positional"},
         {way_of(colored, true, "[b]%-5lc", L'x'), FormatWay::whole_first, "print_colored: wide"},
-        {way_of(print, true, "[b]%-5lc\n", L'x'), pattern, "print: wide"},
+        {way_of(print, true, "[b]%-5lc|\n", L'x'), pattern, "print: wide"},
         {way_of(print, false, ""), pattern, "empty"},
         // Codes in print_colored's arguments.
         {way_of(colored, true, "[red]%s\n", "x[b]"), as_it_comes, "a '[' in an argument"},
         {way_of(colored, false, "%cblue]\n", '['), as_it_comes, "a '[' from %c"},
-        {way_of(colored, true, "[red]%s %5s\n", "a]b", "]"), pattern, "a ']' alone"},
+        {way_of(colored, true, "[red]%s %5s|\n", "a]b", "]"), pattern, "a ']' alone"},
         {way_of(colored, true, "[%s]\n", "red"), as_it_comes, "a bracket pair holding a conversion"},
         {way_of(colored, true, "[red]%.2s\n", "ab"), as_it_comes, "a string with a precision"},
         {way_of(colored, true, "[red]%s\n", std::string(300, 'x').c_str()), as_it_comes, "a long string"},
         // A line end that an argument may print.
         {way_of(print, true, "[lgreen]ok[-] %d of %d %s\n", 1, 2, "done"), pattern, "the status line"},
         {way_of(print, true, "[lgreen]%s[-]\n", "x"), pattern, "a foreground, then text"},
-        {way_of(print, true, "[red]%s\n", "x"), pattern, "a foreground, text after"},
+        {way_of(print, true, "[red]%s|\n", "x"), pattern, "a foreground, text after"},
+        {way_of(print, true, "[red]%s\n", "x\r"), as_it_comes, "a foreground, the line end right after"},
+        {way_of(print, true, "[red]x\n%.0d", 0), as_it_comes, "a number that may print nothing, last"},
+        {way_of(print, true, "[red]x\n%d", 0), pattern, "a number that prints something, last"},
         {way_of(print, true, "[red]%d", 1), pattern, "a number last"},
         {way_of(print, true, "[bluebg]%s[-]\n", "x"), as_it_comes, "a string under a background"},
         {way_of(print, false, "[bluebg]%s[-]\n", "x"), pattern, "redirected, no color is set"},
@@ -231,6 +236,14 @@ TEST(Library, WritesNoLineEndUnderABackground) {
         {[] { kolrix::print_colored("[lred]%s%d", "a\n", 1); }, "[lred]a\n1"},
         {[] { kolrix::write_colored("[greenbg]ok\nnext\n"); }, "[greenbg]ok\nnext\n"},
         {[] { kolrix::print("[red]%s\n", "x\ny"); }, "[red]x\ny\n"},
+        // The format's line ends right before a string under a background.
+        {[] { kolrix::print("[bluebg]a\n%s", "b"); }, "[bluebg]a\nb"},
+        {[] { kolrix::print("[bluebg]a\r%s", "\nb"); }, "[bluebg]a\r\nb"},
+        {[] { kolrix::print("[bluebg]a\n\n%s", "b"); }, "[bluebg]a\n\nb"},
+        // A starred precision stepped past before the string under a background.
+        {[] { kolrix::print("[red]%.*d[bluebg]%s\n", 3, 5, "x"); }, "[red]005[bluebg]x\n"},
+        // Blink after the pattern: the background it brightens is the one in force.
+        {[] { kolrix::print("[bluebg]%s[blink][red]x\n", "a"); }, "[bluebg]a[blink][red]x\n"},
         {[] {
              kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
                            10, 11, 12, 13, 14, 15, 16, 17, "end\n");
@@ -265,6 +278,12 @@ TEST(Library, PutsTheFinalRestoreBeforeTheFinalLineEnd) {
         // A foreground alone: the restore before the final line end too.
         {[] { kolrix::print("[red]%s", "x\n"); }, "\x1b[31mx\x1b[39m\n"},
         {[] { kolrix::print("[red]x\n"); }, "\x1b[31mx\x1b[39m\n"},
+        // A carriage return that an argument prints and the format's line
+        // feed are one line end, and a conversion that prints nothing after
+        // the final line end leaves it final.
+        {[] { kolrix::print("[red]%s\n", "x\r"); }, "\x1b[31mx\x1b[39m\r\n"},
+        {[] { kolrix::print_colored("[red]%c\n", '\r'); }, "\x1b[31m\x1b[39m\r\n"},
+        {[] { kolrix::print("[red]x\n%.0d", 0); }, "\x1b[31mx\x1b[39m\n"},
         // No code, or no color at the end: the bytes as before.
         {[] { kolrix::print("%s\n", "x"); }, "x\n"},
         {[] { kolrix::print("[red]%s[-]\n", "x\n"); }, "\x1b[31mx\n\x1b[39m\n"},
@@ -275,6 +294,66 @@ TEST(Library, PutsTheFinalRestoreBeforeTheFinalLineEnd) {
         SCOPED_TRACE(test.expected);
         EXPECT_EQ(on_terminal(test.call), test.expected);
     }
+}
+
+TEST(Library, PrintsNothingAfterARefusedConversion) {
+    // Nothing after a conversion that the C library refuses is printed, a
+    // line end held back included, and the colors are put back, whichever
+    // way the call goes.
+    char probe[16];
+    if (std::snprintf(probe, sizeof probe, "%lc", static_cast<std::wint_t>(0x416)) >= 0) {
+        GTEST_SKIP() << "this C library does not refuse a character that its C locale cannot encode";
+    }
+    void (*const calls[])() = {
+        [] { kolrix::print("[red]%lc\n[bluebg]%s", static_cast<std::wint_t>(0x416), "x"); },
+        [] { kolrix::print("[red]%lc\r%s", static_cast<std::wint_t>(0x416), "\nx"); },
+        [] { kolrix::print("[red]%lc[-]x", static_cast<std::wint_t>(0x416)); },
+    };
+    for (const auto call : calls) {
+        const std::string written = on_terminal(call);
+        EXPECT_EQ(written.find_first_of("\r\nx"), std::string::npos) << written;
+        EXPECT_EQ(testing::terminal_cells(written).back(), (testing::Cell{'\0', -1, -1})) << written;
+    }
+}
+
+TEST(Library, FlushesItsStreamAfterColors) {
+    // A call that set colors on a terminal has its text out when it returns,
+    // whichever way it goes: the process ends here without a flush.
+    struct Case {
+        void (*call)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { kolrix::print("[red]%d", 1); }, "[red]1"},
+        {[] { kolrix::print_colored("[red]%s", "[b]x"); }, "[red][b]x"},
+        {[] { kolrix::print_colored("%ls[red]x", L"a"); }, "a[red]x"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        AnsiConsole terminal(true);
+        write_colored(terminal, test.text);
+        EXPECT_EQ(on_terminal([call = test.call] {
+                      call();
+                      _exit(0);
+                  }),
+                  terminal.output());
+    }
+}
+
+TEST(Library, LeavesErrnoAsPrintfDoes) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    errno = ENOENT;
+    kolrix::fprint(file, "[red]%d\n", 1);
+    EXPECT_EQ(errno, ENOENT);
+    char probe[16];
+    if (std::snprintf(probe, sizeof probe, "%lc", static_cast<std::wint_t>(0x416)) < 0) {
+        errno = ENOENT;
+        kolrix::fprint(file, "[red]%lc\n", static_cast<std::wint_t>(0x416));
+        EXPECT_EQ(errno, EILSEQ);
+        EXPECT_EQ(kolrix::last_error(), std::errc::illegal_byte_sequence);
+    }
+    std::fclose(file);
 }
 
 // A text of `size` bytes with a code in its middle.
@@ -314,6 +393,12 @@ TEST(Library, ReadsCodesInArgumentsWhicheverWayTheCallGoes) {
         {[] { kolrix::print_colored("%sbg]x\n", "[blue"); }, "[bluebg]x\n"},
         {[] { kolrix::print_colored("[gr%s\n", "een]x"); }, "[green]x\n"},
         {[] { kolrix::print_colored("%s", "[red]open [blue"); }, "[red]open [blue"},
+        // A code of the longest name, cut between an argument and the format.
+        {[] { kolrix::print_colored("%stabg]x\n", "[lmagen"); }, "[lmagentabg]x\n"},
+        // A starred width comes before the value that is looked at.
+        {[] { kolrix::print_colored("%*cblue]x\n", 1, '['); }, "[blue]x\n"},
+        {[] { kolrix::print_colored("%-*sblue]x\n", 1, "["); }, "[blue]x\n"},
+        {[] { kolrix::print_colored("[red]%.*d%s\n", 3, 5, "[b]x"); }, "[red]005[b]x\n"},
         // Long arguments, past what is looked at before choosing the way.
         {[] { kolrix::print_colored("[red]%s[-]\n", long_text_with_code(3000)); },
          "[red]" + std::string(long_text_with_code(3000)) + "[-]\n"},

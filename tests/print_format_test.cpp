@@ -52,6 +52,29 @@ std::string snprintf_text(const char* format, ...) {
     return text;
 }
 
+// print_pattern_then_rest for print, the rest at `rest` and its arguments
+// given after `so_far`, the arguments of the pattern so far.
+int print_rest(AnsiConsole& console, PatternPainter& pattern, const char* rest, const Pieces& pieces,
+               std::va_list* so_far, ...) {
+    std::va_list then;
+    va_start(then, so_far);
+    const FormatReading reading{FormatWay::as_it_comes, rest, false};
+    const int error = print_pattern_then_rest(console, pattern, CodesIn::format, reading, pieces, so_far, &then);
+    va_end(then);
+    return error;
+}
+
+// The same with the pattern's arguments given after `then`, the one
+// argument of the rest.
+int print_pattern_and_rest(AnsiConsole& console, PatternPainter& pattern, const char* rest, const Pieces& pieces,
+                           const char* then, ...) {
+    std::va_list so_far;
+    va_start(so_far, then);
+    const int error = print_rest(console, pattern, rest, pieces, &so_far, then);
+    va_end(so_far);
+    return error;
+}
+
 // A null pointer the compiler does not see, for a %s.
 const char* null_string() {
     static const char* volatile none = nullptr;
@@ -429,7 +452,7 @@ TEST(PrintFormat, ToAStreamPrintsWhatItPrintsAllAsItComes) {
     expect_stream_like_printed(FormatWay::pattern, "[lred]%s[-] [%s] [[b]] [] [nocode] %c [lgreen]!", "[red]", "x",
                                '[');
     expect_stream_like_printed(FormatWay::pattern, "[bluebg]%Lf %d[-] %s\n", 1.5L, 7, "after a long double");
-    expect_stream_like_printed(FormatWay::pattern, "[b]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s\n", 1, 2,
+    expect_stream_like_printed(FormatWay::pattern, "[b]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s.\n", 1, 2,
                                3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "more than a few arguments");
     // What may print a line end under a background, or last while a color
     // is on, goes as it comes.
@@ -512,6 +535,12 @@ TEST(PrintFormat, PrintsWhatSnprintfPrints) {
              return colored ? print_colored(c, "%d%s|%.0s|%s", 1, null_string(), "gone", null_string())
                             : print_format(c, "%d%s|%.0s|%s", 1, null_string(), "gone", null_string());
          }},
+        // Starred precisions in runs that other arguments follow.
+        {[] { return snprintf_text("%.*d%s|%*.*s%s", 3, 5, "x", 4, 1, "yz", "w"); },
+         [](Console& c, bool colored) {
+             return colored ? print_colored(c, "%.*d%s|%*.*s%s", 3, 5, "x", 4, 1, "yz", "w")
+                            : print_format(c, "%.*d%s|%*.*s%s", 3, 5, "x", 4, 1, "yz", "w");
+         }},
     };
     for (const auto& test : cases) {
         const std::string expected = test.expected();
@@ -522,6 +551,28 @@ TEST(PrintFormat, PrintsWhatSnprintfPrints) {
             EXPECT_EQ(plain.output(), expected);
         }
     }
+}
+
+TEST(PrintFormat, PrintsNothingOfAPatternThatTheCLibraryRefuses) {
+    // The pattern so far holds a conversion that the C library refuses, and
+    // its painter holds back a line end under a background: neither that
+    // line end nor a color goes out.
+    char probe[16];
+    if (std::snprintf(probe, sizeof probe, "%ls", L"\u0416") >= 0) {
+        GTEST_SKIP() << "this C library does not refuse a character that its C locale cannot encode";
+    }
+    PatternConsole pattern(true);
+    PatternPainter painter(pattern);
+    painter.act_on({CodeAction::background, 4});
+    painter.text("%ls\n", 4);
+    const char* const rest = "%s";
+    Pieces pieces;
+    pieces.push_back({rest, rest + 2, false, {}, ArgumentKind::string, false, false});
+    const std::wstring refused = L"\u0416";
+    const char* const after = "x";
+    AnsiConsole console(true);
+    EXPECT_EQ(print_pattern_and_rest(console, painter, rest, pieces, after, refused.c_str()), EILSEQ);
+    EXPECT_EQ(console.output(), "");
 }
 
 TEST(PrintColored, ReadsCodesThatArgumentsOpen) {

@@ -184,6 +184,8 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
         "[redbg]a\n[bluebg]\n[-]\n",
         "\n[redbg]\n",
         "[b]a\r\r[lpurple]\n",
+        "[redbg]a\r[blink]\nb",
+        "[redbg]a\r[noblink]\nb",
         "x\n",
     };
     for (const char* text : texts) {

@@ -120,9 +120,9 @@ namespace kolrix {
 // A bracket pair of the format that holds a conversion ("[%d/%d]", "[%s]")
 // is never a code. "%%" is a percent sign.
 //
-// Only the C standard's conversions are taken, and not all: %n and
-// positional arguments ("%1$d") cannot be done soundly, and the C library's
-// own extensions (%m, %C, %S, %Lu) differ between libraries. Such a call
+// Only the C standard's conversions are taken, with POSIX's ' flag, and not
+// all: %n and positional arguments ("%1$d") cannot be done soundly, and the
+// C library's own extensions (%m, %C, %S, %Lu) differ between libraries. Such a call
 // prints nothing, and last_error() says EINVAL, as for a null format. Where
 // the C library refuses a conversion (EILSEQ; EOVERFLOW, which glibc gives
 // for a '*' width of INT_MIN), the text before it may be out, as with

@@ -113,6 +113,14 @@ constexpr bool may_print_line_end(ArgumentKind kind) {
            kind == ArgumentKind::wide_string;
 }
 
+// Whether a conversion may print nothing at all: a string, or an integer
+// with a precision (of 0, for the value 0).
+constexpr bool may_print_nothing(const Conversion& conversion) {
+    return conversion.kind == ArgumentKind::string || conversion.kind == ArgumentKind::wide_string ||
+           (conversion.precision && conversion.kind >= ArgumentKind::int_value &&
+            conversion.kind <= ArgumentKind::ptrdiff_value);
+}
+
 constexpr bool is_wide(ArgumentKind kind) {
     return kind == ArgumentKind::wide_character || kind == ArgumentKind::wide_string;
 }

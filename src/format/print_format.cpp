@@ -58,13 +58,16 @@ bool prints_no_open_bracket(const Conversion& conversion, std::va_list* argument
 }
 
 // Whether what follows a conversion that ends at `end` surely shows
-// something (plain text), or puts the colors back first (a painter writes
-// what it holds back then), so that what the conversion prints cannot end
-// the text while a code's color is in force.
+// something (plain text, no line end), or puts the colors back first (a
+// painter writes what it holds back then), so that what the conversion
+// prints cannot end the text, nor begin its final line end, while a code's
+// color is in force.
 bool shown_text_follows(const char* end) {
     switch (*end) {
     case '\0':
     case '%':
+    case '\n':
+    case '\r':
         return false;
     case '[':
         return (end[1] == '-' && end[2] == ']') || (end[1] == 'd' && end[2] == 'e' && end[3] == 'f' && end[4] == ']');
@@ -170,11 +173,13 @@ private:
     // Whether the conversion, with the pattern so far, makes the text go as
     // it comes from it.
     KOLRIX_INLINE bool goes_as_it_comes(const Conversion& conversion, const char* end) {
-        // A line end that it may print, under a code's background, or at the
-        // end while a code's color is in force: one is now, or a code may
-        // come after it (looked for only where nothing shown follows it).
-        if (watching_ && may_print_line_end(conversion.kind) &&
-            (pattern_->background_on() ||
+        // A line end that it may print under a code's background; or what
+        // it prints (a line end, or nothing after the format's own line
+        // end) may end the text while a code's color is in force: one is
+        // now, or a code may come after it (looked for only where nothing
+        // shown follows it).
+        if (watching_ && (may_print_line_end(conversion.kind) || may_print_nothing(conversion)) &&
+            ((pattern_->background_on() && may_print_line_end(conversion.kind)) ||
              (!shown_text_follows(end) && (pattern_->colors_on() || std::strchr(end, '[') != nullptr)))) {
             return true;
         }
@@ -358,16 +363,18 @@ int print_pieces(CodesIn codes, const FormatReading& reading, const Pieces& piec
 int print_pattern_then_rest(AnsiConsole& console, PatternPainter& pattern, CodesIn codes, const FormatReading& reading,
                             const Pieces& pieces, std::va_list* arguments, std::va_list* rest_arguments) {
     PatternConsole& so_far = pattern.console();
-    console.take_colors(so_far);
-    int error = 0;
     if (so_far.output().size() != 0) {
-        error = format_text(so_far.c_str(), arguments,
-                            [&console](const char* text, std::size_t size) { console.write(text, size); });
+        const int error = format_text(so_far.c_str(), arguments,
+                                      [&console](const char* text, std::size_t size) { console.write(text, size); });
+        if (error != 0) {
+            // Nothing of the pattern went out, so no color either, nor what
+            // the painter holds back, which comes after it.
+            return error;
+        }
     }
+    console.take_colors(so_far);
     Painter painter(console, pattern);
-    if (error == 0) {
-        error = print_pieces(codes, reading, pieces, rest_arguments, painter);
-    }
+    const int error = print_pieces(codes, reading, pieces, rest_arguments, painter);
     painter.finish();
     return error;
 }

@@ -72,8 +72,14 @@ public:
     // A code found by a CodeScanner: false for an unrecognised one.
     bool code(std::string_view name, bool /*closed*/) { return act_on(decode_code(name)); }
 
-    // Acts on a code as decoded; false for an unrecognised one.
+    // Acts on a code as decoded, "[]" included; false for an unrecognised
+    // one.
     bool act_on(CodeMeaning meaning) {
+        // A carriage return held back begins no line end once a code stands
+        // between it and what follows.
+        if (held_size_ != 0 && held_[held_size_ - 1] == '\r') {
+            release_held();
+        }
         if (!have_saved_) {
             // Colors that could not be read at the start could not be put
             // back: none are set.
@@ -133,12 +139,8 @@ bool BasicPainter<Target>::act(CodeMeaning meaning) {
     case CodeAction::foreground:
     case CodeAction::background:
         // A line end held back stays held: if no text follows, the final
-        // restore still goes before it. A carriage return held back begins
-        // no line end once a code stands between it and what follows. A
-        // change starts from the colors in force.
-        if (held_size_ != 0 && held_[held_size_ - 1] == '\r') {
-            release_held();
-        }
+        // restore still goes before it. A change starts from the colors in
+        // force.
         if (resume_) {
             resume();
         }
