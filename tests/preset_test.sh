@@ -7,8 +7,9 @@
 #   preset_test.sh missing SOURCE_DIR PRESET
 #
 # build: part of the debug build. Configures and builds each PRESET, its
-# output in build/PRESET/build.log, shown in part as it goes (one line every
-# ten seconds or so) and its end when the build fails. A built preset's tree
+# output in build/PRESET/build.log, shown in part as it goes (the build's
+# progress line, one every ten seconds or so) and its end when the build
+# fails. A built preset's tree
 # gets STAMP_DIR/PRESET.built, which lets its tests into the debug run; a
 # preset whose tools are missing is left unbuilt, and said so.
 # missing: the test that stands for a preset that was not built: skipped when
@@ -74,7 +75,7 @@ for preset in "$@"; do
         fi
         cmake --build --preset "$preset" --parallel "$jobs"
     } 2>&1 | tee "$log" | while IFS= read -r line; do
-        if [[ $line == *"Built target "* ]] && [ $((SECONDS - shown)) -ge 10 ]; then
+        if [[ $line == "["* ]] && [ $((SECONDS - shown)) -ge 10 ]; then
             echo "$preset: $line"
             shown=$SECONDS
         fi
