@@ -8,7 +8,7 @@
 #
 # build: part of the debug build. Configures and builds each PRESET, its
 # output in build/PRESET/build.log, shown in part as it goes (the build's
-# progress line, one every ten seconds or so) and its end when the build
+# progress line, one about every fifteen seconds) and its end when the build
 # fails. A built preset's tree
 # gets STAMP_DIR/PRESET.built, which lets its tests into the debug run; a
 # preset whose tools are missing is left unbuilt, and said so.
@@ -75,7 +75,7 @@ for preset in "$@"; do
         fi
         cmake --build --preset "$preset" --parallel "$jobs"
     } 2>&1 | tee "$log" | while IFS= read -r line; do
-        if [[ $line == "["* ]] && [ $((SECONDS - shown)) -ge 10 ]; then
+        if [[ $line == "["* ]] && [ $((SECONDS - shown)) -ge 15 ]; then
             echo "$preset: $line"
             shown=$SECONDS
         fi
