@@ -4,18 +4,36 @@
 # colors included), redirected, into stderr, mixed with printf, from two
 # threads at once, into a file of its own, and what last_error() reports.
 #
-#   consumer_test.sh SOURCE_DIR BUILD_DIR
+#   consumer_test.sh [--way=WAY] SOURCE_DIR BUILD_DIR
 #   consumer_test.sh SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE WINE
 #
 # BUILD_DIR is a built kolrix tree, installed from into a staging folder. The
 # first form builds the consumer with find_package, with pkg-config, with
 # add_subdirectory and with the FetchContent block of the library's guide
-# (docs/library.md). The second
-# cross-builds it with find_package and runs it on Wine. AFTER_RUN: see
-# terminal.sh. Skipped when tmux, pkg-config, git, strace or the locales'
+# (docs/library.md), or in the one WAY of these (find_package, pkg-config,
+# subdirectory, fetchcontent); the checks of the installed library itself
+# (the compiler's format checks, a shared object that links it, its global
+# names) go with find_package. The second cross-builds it with find_package
+# and runs it on Wine. AFTER_RUN: see terminal.sh. Skipped when tmux,
+# pkg-config, git, strace or the locales'
 # sources are missing (see missing_tool.sh).
 set -u
 
+selected_way=
+case ${1:-} in
+--way=find_package | --way=pkg-config | --way=subdirectory | --way=fetchcontent)
+    selected_way=${1#--way=}
+    shift
+    ;;
+--way=*)
+    echo "unknown way: $1 (find_package, pkg-config, subdirectory or fetchcontent)" >&2
+    exit 2
+    ;;
+esac
+# want WAY: whether this run builds the consumer in WAY.
+want() {
+    [ -z "$selected_way" ] || [ "$selected_way" = "$1" ]
+}
 source_dir=$1
 build_dir=$2
 toolchain=${3:-}
@@ -364,7 +382,7 @@ if [ -n "$wine" ]; then
     exit
 fi
 
-check_format_errors c++
+want find_package && check_format_errors c++
 
 # The ' flag groups digits only in a locale that groups them: the test builds
 # German's, from the sources that the package locales brings. Without them
@@ -378,47 +396,54 @@ if [ -e /usr/share/i18n/charmaps/UTF-8.gz ] && [ -e /usr/share/i18n/locales/de_D
         fail "the German locale cannot be built"
     fi
 fi
-configure_consumer package "$source_dir/tests/consumer" -DCMAKE_PREFIX_PATH="$stage" &&
-    check_consumer find_package "$work/package/consumer"
-
-# The static library linked into a shared object, as a plugin or a language
-# binding links it.
-cat > "$work/plugin.cpp" <<'EOF'
+# check_installed_library: the library as installed, whatever builds
+# against it: linked into a shared object, and its global names.
+check_installed_library() {
+    # The static library linked into a shared object, as a plugin or a language
+    # binding links it.
+    cat > "$work/plugin.cpp" <<'EOF'
 #include <kolrix/kolrix.h>
 extern "C" int plugin_print(const char* name) {
     kolrix::print_colored("[lgreen]%s[-] from a shared object\n", name);
     return kolrix::last_error() ? 1 : 0;
 }
 EOF
-cat > "$work/host.cpp" <<'EOF'
+    cat > "$work/host.cpp" <<'EOF'
 extern "C" int plugin_print(const char* name);
 int main() { return plugin_print("kolrix"); }
 EOF
-if c++ -std=c++17 -shared -fPIC -o "$work/libplugin.so" "$work/plugin.cpp" -I"$stage/include" \
-    "$stage/lib/libkolrix.a" -pthread > "$work/plugin.log" 2>&1 &&
-    c++ -o "$work/host" "$work/host.cpp" "$work/libplugin.so" -Wl,-rpath,"$work" >> "$work/plugin.log" 2>&1; then
-    (cd "$work" && ./host > plugin.txt)
-    expect_file "a shared object that links the library" plugin.txt $'kolrix from a shared object\n'
-else
-    fail "the library cannot be linked into a shared object"
-    tail -5 "$work/plugin.log"
-fi
+    if c++ -std=c++17 -shared -fPIC -o "$work/libplugin.so" "$work/plugin.cpp" -I"$stage/include" \
+        "$stage/lib/libkolrix.a" -pthread > "$work/plugin.log" 2>&1 &&
+        c++ -o "$work/host" "$work/host.cpp" "$work/libplugin.so" -Wl,-rpath,"$work" >> "$work/plugin.log" 2>&1; then
+        (cd "$work" && ./host > plugin.txt)
+        expect_file "a shared object that links the library" plugin.txt $'kolrix from a shared object\n'
+    else
+        fail "the library cannot be linked into a shared object"
+        tail -5 "$work/plugin.log"
+    fi
 
-# Every global definition of the library is kolrix's own: none can clash
-# with a program's names. (Weak definitions, such as the compiler's
-# instantiations of std:: templates, are not the library's to choose.)
-strong_definitions() {
-    nm -C --defined-only "$stage/lib/libkolrix.a" | awk '$2 ~ /^[TDBR]$/ { $1 = ""; $2 = ""; print substr($0, 3) }'
+    # Every global definition of the library is kolrix's own: none can clash
+    # with a program's names. (Weak definitions, such as the compiler's
+    # instantiations of std:: templates, are not the library's to choose.)
+    strong_definitions() {
+        nm -C --defined-only "$stage/lib/libkolrix.a" | awk '$2 ~ /^[TDBR]$/ { $1 = ""; $2 = ""; print substr($0, 3) }'
+    }
+    foreign=$(strong_definitions |
+        grep -vE '^((vtable|typeinfo|typeinfo name|guard variable|TLS init function|thread-local wrapper routine) for )?kolrix::')
+    [ -z "$foreign" ] || fail "global definitions outside namespace kolrix: $(tr '\n' ' ' <<<"$foreign")"
+    strong_definitions | grep -q '^kolrix::print_colored' || fail "nm finds no kolrix::print_colored: the check saw nothing"
 }
-foreign=$(strong_definitions |
-    grep -vE '^((vtable|typeinfo|typeinfo name|guard variable|TLS init function|thread-local wrapper routine) for )?kolrix::')
-[ -z "$foreign" ] || fail "global definitions outside namespace kolrix: $(tr '\n' ' ' <<<"$foreign")"
-strong_definitions | grep -q '^kolrix::print_colored' || fail "nm finds no kolrix::print_colored: the check saw nothing"
+
+if want find_package; then
+    configure_consumer package "$source_dir/tests/consumer" -DCMAKE_PREFIX_PATH="$stage" &&
+        check_consumer find_package "$work/package/consumer"
+    check_installed_library
+fi
 
 # Without pkg-config the other ways are still checked, and the test is then
 # skipped (see missing_tool.sh) unless one of them failed.
 has_pkg_config=
-if command -v pkg-config >/dev/null; then
+if want pkg-config && command -v pkg-config >/dev/null; then
     has_pkg_config=1
     flags=$(PKG_CONFIG_PATH=$stage/lib/pkgconfig pkg-config --cflags --libs kolrix) &&
         c++ -std=c++17 -o "$work/pkg-config-consumer" "$source_dir/tests/consumer/main.cpp" $flags &&
@@ -438,7 +463,7 @@ check_inside_project() {
         fail "$way: installing the consumer installs kolrix's files: $(find "$work/$way-installed" -type f)"
 }
 
-if configure_consumer subdirectory "$source_dir/tests/consumer" -DKOLRIX_USE=subdirectory \
+if want subdirectory && configure_consumer subdirectory "$source_dir/tests/consumer" -DKOLRIX_USE=subdirectory \
     -DKOLRIX_SOURCE_DIR="$source_dir"; then
     check_consumer subdirectory "$work/subdirectory/consumer"
     check_inside_project subdirectory
@@ -455,7 +480,7 @@ readme_fetchcontent() {
          inside { block = block $0 "\n" }' "$source_dir/docs/library.md"
 }
 has_git=
-if command -v git >/dev/null; then
+if want fetchcontent && command -v git >/dev/null; then
     has_git=1
     repository=$work/repository
     mkdir -p "$repository" "$work/fetchcontent-source"
@@ -479,7 +504,7 @@ if command -v git >/dev/null; then
     fi
 fi
 
-if [ -z "$has_git" ] && [ "$failures" = 0 ]; then
+if want fetchcontent && [ -z "$has_git" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's FetchContent build needs git (every other check passed)" git
 fi
 if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
@@ -488,8 +513,15 @@ fi
 if [ -z "$grouping_locale" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's check of the ' flag needs the locales' sources (every other check passed)" locales
 fi
-if [ -z "$has_pkg_config" ] && [ "$failures" = 0 ]; then
+if want pkg-config && [ -z "$has_pkg_config" ] && [ "$failures" = 0 ]; then
+    if [ -n "$selected_way" ]; then
+        missing_tool "the consumer's pkg-config build needs pkg-config (every other check passed)" pkgconf
+    fi
     missing_tool "the consumer's pkg-config build needs pkg-config (find_package, add_subdirectory and FetchContent passed)" \
         pkgconf
+fi
+if [ -n "$selected_way" ]; then
+    finish "the consumer works through $selected_way"
+    exit
 fi
 finish "the consumer works through find_package, pkg-config, add_subdirectory and FetchContent"
