@@ -77,7 +77,7 @@ int print_pattern(std::FILE* stream, const PatternConsole& pattern, std::va_list
         // A conversion refused halfway leaves the colors on: put them back.
         std::fputs(AnsiConsole::restore_sequence, stream);
     }
-    if (std::fflush(stream) != 0 && error == 0) {
+    if (flush_stream(stream) != 0 && error == 0) {
         error = stream_error();
     }
     return error;
@@ -92,7 +92,7 @@ int print_pattern_whole(std::FILE* stream, const PatternConsole& pattern, std::v
     errno = caller_errno;
     const int refused = format_text(pattern.output_data(), arguments, [&](const char* text, std::size_t size) {
         if (stream_failed(stream, std::fwrite(text, 1, size, stream) != size, had_error) ||
-            (pattern.colored() && std::fflush(stream) != 0)) {
+            (pattern.colored() && flush_stream(stream) != 0)) {
             failed = stream_error();
         }
     });

@@ -63,7 +63,7 @@ int StreamConsole::finish() {
         error_ = ENOMEM;
     }
     send_gathered();
-    if (colored() && error_ == 0 && stream_failed(stream_, std::fflush(stream_) != 0, had_error_)) {
+    if (colored() && error_ == 0 && stream_failed(stream_, flush_stream(stream_) != 0, had_error_)) {
         error_ = stream_error();
     }
     return error_;

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
 
 #include "console/ansi_console.h"
 
@@ -40,6 +43,20 @@ bool stream_failed(std::FILE* stream, bool returned_failure, bool had_error);
 
 // The errno value of a call on a C stream that failed; EIO where it set none.
 int stream_error();
+
+// fflush, for a call that set colors. Where the C library tells what a
+// stream holds (glibc's __fpending), one that holds nothing is left alone:
+// fflush would write nothing and return 0. That saves about 50 instructions
+// a call on a terminal, where the line end of a line-buffered stdout has
+// already sent the line, and on stderr.
+inline int flush_stream(std::FILE* stream) {
+#if defined(__GLIBC__)
+    if (__fpending(stream) == 0) {
+        return 0;
+    }
+#endif
+    return std::fflush(stream);
+}
 
 // Escape sequences (when `terminal`) or the plain text, handed to the stream
 // under its lock. `gathered`: the whole text is handed over in one fwrite
