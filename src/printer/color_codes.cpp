@@ -29,27 +29,29 @@ namespace {
 using Key = std::uint64_t;
 constexpr std::size_t max_name_size = sizeof(Key);
 
-// The `count` bytes at `bytes`, the first in the lowest bits. Compilers read
-// such a run in one load.
-template <std::size_t count>
-constexpr Key load(const char* bytes) {
-    Key key = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        key |= Key{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    }
-    return key;
+// The byte at `bytes`, and the runs of 2 and 4 there, the first byte in the
+// lowest bits. Written out so that compilers read a run in one load (a
+// loop they read byte by byte, about 10 instructions more a code).
+constexpr Key load1(const char* bytes) {
+    return Key{static_cast<unsigned char>(bytes[0])};
+}
+constexpr Key load2(const char* bytes) {
+    return load1(bytes) | load1(bytes + 1) << 8;
+}
+constexpr Key load4(const char* bytes) {
+    return load1(bytes) | load1(bytes + 1) << 8 | load1(bytes + 2) << 16 | load1(bytes + 3) << 24;
 }
 
 // The name's bytes, the first in the lowest bits: two loads that overlap
 // cover 2 to 8 bytes, the bytes they share being the same in both.
 constexpr Key pack(const char* bytes, std::size_t size) {
     if (size >= 4) {
-        return load<4>(bytes) | load<4>(bytes + size - 4) << (8 * (size - 4));
+        return load4(bytes) | load4(bytes + size - 4) << (8 * (size - 4));
     }
     if (size >= 2) {
-        return load<2>(bytes) | load<2>(bytes + size - 2) << (8 * (size - 2));
+        return load2(bytes) | load2(bytes + size - 2) << (8 * (size - 2));
     }
-    return size == 1 ? load<1>(bytes) : 0;
+    return size == 1 ? load1(bytes) : 0;
 }
 
 struct Slot {
