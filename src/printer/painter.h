@@ -61,9 +61,13 @@ public:
 
     // Plain text, or a code echoed as typed.
     void text(const char* bytes, std::size_t size) {
-        // No color of a code in force, so nothing held back: the common case,
-        // written at once.
-        if (!foreground_set_ && !background_set_) {
+        // Written at once where no line end can be one to watch: with no
+        // color of a code in force, so nothing held back (the common case);
+        // with a foreground alone, nothing held back and no line end at the
+        // end of the text (the colored word of a status line: this saves
+        // about 50 instructions on a terminal).
+        if (!background_set_ &&
+            (!foreground_set_ || (held_size_ == 0 && size != 0 && !is_line_end_byte(bytes[size - 1])))) {
             write_console(console_, bytes, size);
             return;
         }
@@ -90,7 +94,18 @@ public:
 
     // Ends the text: what was held back goes out after the colors found at
     // the start have been put back.
-    void finish();
+    void finish() {
+        if (have_saved_) {
+            set_console_attributes(console_, saved_);
+        }
+        if (held_size_ != 0) {
+            write_console(console_, held_, held_size_);
+            held_size_ = 0;
+        }
+        resume_ = false;
+        foreground_set_ = false;
+        background_set_ = false;
+    }
 
     Target& console() const { return console_; }
 
@@ -112,7 +127,14 @@ private:
         resume_ = false;
         console_.apply_attributes(in_force_, Change::resumed);
     }
-    void release_held();
+    // Writes what was held back, if anything; inline, as mostly nothing is.
+    void release_held() {
+        if (held_size_ != 0) {
+            write_held();
+        }
+    }
+    void write_held();
+    static bool is_line_end_byte(char byte) { return byte == '\n' || byte == '\r'; }
 
     Target& console_;
     Attributes saved_ = 0;
@@ -174,20 +196,6 @@ bool BasicPainter<Target>::act(CodeMeaning meaning) {
 }
 
 template <typename Target>
-void BasicPainter<Target>::finish() {
-    if (have_saved_) {
-        set_console_attributes(console_, saved_);
-    }
-    if (held_size_ != 0) {
-        write_console(console_, held_, held_size_);
-        held_size_ = 0;
-    }
-    resume_ = false;
-    foreground_set_ = false;
-    background_set_ = false;
-}
-
-template <typename Target>
 void BasicPainter<Target>::painted_text(const char* bytes, std::size_t size) {
     if (size == 0) {
         return;
@@ -207,7 +215,7 @@ void BasicPainter<Target>::painted_text(const char* bytes, std::size_t size) {
     }
     // The end that may be the final line end, or begin one.
     const char* tail = end;
-    if (tail != next && (tail[-1] == '\n' || tail[-1] == '\r')) {
+    if (tail != next && is_line_end_byte(tail[-1])) {
         --tail;
         if (*tail == '\n' && tail != next && tail[-1] == '\r') {
             --tail;
@@ -251,10 +259,7 @@ void BasicPainter<Target>::line_end(const char* bytes, std::size_t size) {
 }
 
 template <typename Target>
-void BasicPainter<Target>::release_held() {
-    if (held_size_ == 0) {
-        return;
-    }
+void BasicPainter<Target>::write_held() {
     const std::size_t size = held_size_;
     held_size_ = 0;
     if (held_[size - 1] == '\n') {
