@@ -40,8 +40,9 @@ bool short_without_open_bracket(const char* text) {
 // Whether what a string or character conversion prints, from the arguments
 // that `*arguments` holds next, surely holds no '['. They are looked at in a
 // copy, and stay where they are. (A function of its own: one that copies a
-// va_list is never inlined, and the conversions of other kinds need none.)
-bool prints_no_open_bracket(const Conversion& conversion, std::va_list* arguments) {
+// va_list is never inlined, and the conversions of other kinds need none.
+// The conversion is taken by value, so that the caller's stays in registers.)
+bool prints_no_open_bracket(Conversion conversion, std::va_list* arguments) {
     std::va_list look;
     va_copy(look, *arguments);
     skip_stars(conversion, &look);
