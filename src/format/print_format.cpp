@@ -38,11 +38,13 @@ bool short_without_open_bracket(const char* text) {
 }
 
 // Whether what a string or character conversion prints, from the arguments
-// that `*arguments` holds next, surely holds no '['. They are looked at in a
-// copy, and stay where they are. (A function of its own: one that copies a
-// va_list is never inlined, and the conversions of other kinds need none.
-// The conversion is taken by value, so that the caller's stays in registers.)
-bool prints_no_open_bracket(Conversion conversion, std::va_list* arguments) {
+// that `*arguments` holds next, surely holds no '['; if so, `*arguments` is
+// stepped past them, else it stays where it is. They are looked at in a
+// copy, which becomes `*arguments` where they are taken. (A function of its
+// own: one that copies a va_list is never inlined, and the conversions of
+// other kinds need none. The conversion is taken by value, so that the
+// caller's stays in registers.)
+bool takes_plain_argument(Conversion conversion, std::va_list* arguments) {
     std::va_list look;
     va_copy(look, *arguments);
     skip_stars(conversion, &look);
@@ -53,6 +55,10 @@ bool prints_no_open_bracket(Conversion conversion, std::va_list* arguments) {
         // A string with a precision may lack a zero byte.
         const char* const text = va_arg(look, const char*);
         plain = text == nullptr || short_without_open_bracket(text);
+    }
+    if (plain) {
+        va_end(*arguments);
+        va_copy(*arguments, look);
     }
     va_end(look);
     return plain;
@@ -104,9 +110,6 @@ public:
         const char* const end = percent + conversion.size;
         if (rest_ == nullptr) {
             if (!goes_as_it_comes(conversion, end)) {
-                if (arguments_ != nullptr) {
-                    skip_arguments(conversion, arguments_);
-                }
                 return end;
             }
             go_on_as_it_comes(percent);
@@ -172,7 +175,7 @@ public:
 
 private:
     // Whether the conversion, with the pattern so far, makes the text go as
-    // it comes from it.
+    // it comes from it; where it does not, its arguments are taken.
     KOLRIX_INLINE bool goes_as_it_comes(const Conversion& conversion, const char* end) {
         // A line end that it may print under a code's background; or what
         // it prints (a line end, or nothing after the format's own line
@@ -185,9 +188,14 @@ private:
             return true;
         }
         // print_colored: a '[' that a string or a character may print.
-        return codes == CodesIn::formatted_text &&
-               (conversion.kind == ArgumentKind::string || conversion.kind == ArgumentKind::character) &&
-               !prints_no_open_bracket(conversion, arguments_);
+        if (codes == CodesIn::formatted_text &&
+            (conversion.kind == ArgumentKind::string || conversion.kind == ArgumentKind::character)) {
+            return !takes_plain_argument(conversion, arguments_);
+        }
+        if (arguments_ != nullptr) {
+            skip_arguments(conversion, arguments_);
+        }
+        return false;
     }
 
     // The pattern goes up to `at`; the text goes as it comes from there.
