@@ -137,6 +137,11 @@ using WideCharacter = std::conditional_t<(sizeof(std::wint_t) < sizeof(int)), in
 // Takes one argument of that kind from `*arguments`, as printf would.
 // (Inline: a call costs more than taking an int.)
 inline void skip_argument(ArgumentKind kind, std::va_list* arguments) {
+    // The most common kind first, without the switch's jump through a table.
+    if (kind == ArgumentKind::int_value) {
+        va_arg(*arguments, int);
+        return;
+    }
     switch (kind) {
     case ArgumentKind::none:
         break;
