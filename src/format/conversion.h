@@ -39,7 +39,8 @@ enum class Length : unsigned char { none, hh, h, l, ll, j, z, t, L, count };
 // `none` where printf does not define the pair ("%hs", "%Ld", "%lp"), which
 // would leave the argument's type to guesswork, and for every other letter.
 struct ConversionTable {
-    ArgumentKind kinds[static_cast<int>(Length::count)][128] = {};
+    // Every byte has a row, so that a look-up needs no test of the byte.
+    ArgumentKind kinds[static_cast<int>(Length::count)][256] = {};
 
     constexpr ConversionTable() {
         constexpr ArgumentKind integers[] = {
@@ -49,7 +50,7 @@ struct ConversionTable {
         };
         for (const char* letter = "diouxX"; *letter != '\0'; ++letter) {
             for (int length = 0; length < static_cast<int>(Length::L); ++length) {
-                kinds[length][static_cast<int>(*letter)] = integers[length];
+                kinds[length][static_cast<unsigned char>(*letter)] = integers[length];
             }
         }
         for (const char* letter = "fFeEgGaA"; *letter != '\0'; ++letter) {
@@ -64,11 +65,10 @@ struct ConversionTable {
         set(Length::none, 'p', ArgumentKind::pointer);
     }
     constexpr void set(Length length, char letter, ArgumentKind kind) {
-        kinds[static_cast<int>(length)][static_cast<int>(letter)] = kind;
+        kinds[static_cast<int>(length)][static_cast<unsigned char>(letter)] = kind;
     }
     constexpr ArgumentKind kind(Length length, char letter) const {
-        const auto byte = static_cast<unsigned char>(letter);
-        return byte < 128 ? kinds[static_cast<int>(length)][byte] : ArgumentKind::none;
+        return kinds[static_cast<int>(length)][static_cast<unsigned char>(letter)];
     }
 };
 inline constexpr ConversionTable conversion_table;
