@@ -12,10 +12,6 @@ constexpr std::size_t gathered_limit = 8 * 1024;
 
 }  // namespace
 
-bool stream_failed(std::FILE* stream, bool returned_failure, bool had_error) {
-    return returned_failure || (!had_error && std::ferror(stream) != 0);
-}
-
 int stream_error() {
     return errno != 0 ? errno : EIO;
 }

@@ -39,7 +39,10 @@ private:
 // whole count even when writing out the line fails; only the indicator,
 // set during the call, tells it, as printf's -1 does). `had_error`: whether
 // the indicator was set before the call.
-bool stream_failed(std::FILE* stream, bool returned_failure, bool had_error);
+// (Inline: a call costs more than the test.)
+inline bool stream_failed(std::FILE* stream, bool returned_failure, bool had_error) {
+    return returned_failure || (!had_error && std::ferror(stream) != 0);
+}
 
 // The errno value of a call on a C stream that failed; EIO where it set none.
 int stream_error();
