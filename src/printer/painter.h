@@ -79,11 +79,6 @@ public:
     // Acts on a code as decoded, "[]" included; false for an unrecognised
     // one.
     bool act_on(CodeMeaning meaning) {
-        // A carriage return held back begins no line end once a code stands
-        // between it and what follows.
-        if (held_size_ != 0 && held_[held_size_ - 1] == '\r') {
-            release_held();
-        }
         if (!have_saved_) {
             // Colors that could not be read at the start could not be put
             // back: none are set.
@@ -157,6 +152,13 @@ using Painter = BasicPainter<Console>;
 
 template <typename Target>
 bool BasicPainter<Target>::act(CodeMeaning meaning) {
+    // A carriage return held back begins no line end once a code stands
+    // between it and what follows. (Only a code's color holds anything back,
+    // so where the colors could not be read nothing is: looked at here, not
+    // for every code on a console without colors.)
+    if (held_size_ != 0 && held_[held_size_ - 1] == '\r') {
+        release_held();
+    }
     switch (meaning.action) {
     case CodeAction::foreground:
     case CodeAction::background:
