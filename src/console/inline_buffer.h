@@ -33,7 +33,7 @@ public:
         if (count > capacity_ - size_ && !grow(count)) {
             return;
         }
-        std::memcpy(data_ + size_, values, count * sizeof(Value));
+        copy(data_ + size_, values, count * sizeof(Value));
         size_ += count;
     }
     void push_back(const Value& value) { append(&value, 1); }
@@ -63,6 +63,48 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    // Copies `size` bytes. A run of up to 16 (most runs of a format's text
+    // between its codes and conversions) is copied in place, in two moves
+    // that may overlap, with no call of memcpy: that saves about 14
+    // instructions on a status line. GCC cannot tell that a short array of
+    // the caller's (the two bytes a painter holds back) never takes the
+    // longer moves, and would warn.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#if __GNUC__ >= 11
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+#endif
+    static void copy(Value* to, const Value* from, std::size_t size) {
+        auto* const out = reinterpret_cast<unsigned char*>(to);
+        const auto* const in = reinterpret_cast<const unsigned char*>(from);
+        if (size > 16) {
+            std::memcpy(out, in, size);
+        } else if (size >= 8) {
+            move_ends<8>(out, in, size);
+        } else if (size >= 4) {
+            move_ends<4>(out, in, size);
+        } else if (size >= 2) {
+            move_ends<2>(out, in, size);
+        } else if (size == 1) {
+            *out = *in;
+        }
+    }
+    // The first and the last `part` bytes of `size` (`part` to 2 `part`).
+    template <std::size_t part>
+    static void move_ends(unsigned char* out, const unsigned char* in, std::size_t size) {
+        unsigned char first[part];
+        unsigned char last[part];
+        std::memcpy(first, in, part);
+        std::memcpy(last, in + size - part, part);
+        std::memcpy(out, first, part);
+        std::memcpy(out + size - part, last, part);
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
     bool grow(std::size_t more) {
         if (failed_ || more > static_cast<std::size_t>(-1) / 2 / sizeof(Value) - size_) {
             failed_ = true;
