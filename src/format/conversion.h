@@ -105,7 +105,7 @@ inline bool parse_conversion(const char* percent, Conversion& conversion) {
         return true;
     }
     // Read into an object of its own, so that the caller's can stay in
-    // registers (about 20 instructions a status line).
+    // registers (5 to 25 instructions a status line).
     Conversion longer;
     const bool parsed = parse_longer_conversion(percent, longer);
     conversion = longer;
