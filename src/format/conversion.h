@@ -98,7 +98,7 @@ struct Conversion {
 bool parse_longer_conversion(const char* percent, Conversion& conversion);
 inline bool parse_conversion(const char* percent, Conversion& conversion) {
     // Most conversions are a letter alone ("%d", "%s"): read where they
-    // stand, this saves about 360 instructions on a status line of three.
+    // stand, this saves about 150 instructions on a status line of three.
     const ArgumentKind alone = conversion_table.kind(Length::none, percent[1]);
     if (alone != ArgumentKind::none) {
         conversion = {2, alone, false, false, false};

@@ -3,17 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-// For the few small functions on the path of every conversion that the
-// compiler would otherwise call: inlined, each saves the cost of a call and
-// its saved registers (about 40 instructions a conversion on a status line).
-#if defined(__GNUC__) || defined(__clang__)
-#define KOLRIX_INLINE inline __attribute__((always_inline))
-#elif defined(_MSC_VER)
-#define KOLRIX_INLINE __forceinline
-#else
-#define KOLRIX_INLINE inline
-#endif
-
 namespace kolrix::detail {
 namespace {
 
@@ -193,7 +182,7 @@ public:
 private:
     // Whether the conversion, with the pattern so far, makes the text go as
     // it comes from it; where it does not, its arguments are taken.
-    KOLRIX_INLINE bool goes_as_it_comes(const Conversion& conversion, const char* end) {
+    bool goes_as_it_comes(const Conversion& conversion, const char* end) {
         // A line end that it may print under a code's background; or what
         // it prints (a line end, or nothing after the format's own line
         // end) may end the text while a code's color is in force: one is

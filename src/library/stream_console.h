@@ -67,8 +67,8 @@ inline int flush_stream(std::FILE* stream) {
 // makes one write. Otherwise short pieces are gathered, up to about a
 // stream's buffer, and a piece of 1 kB or more (a long %s, a long text
 // between two codes) is handed over from where it lies, never copied: a
-// buffered stream joins them again. That saves copying a long text, about
-// 1,100 instructions on 64 kB.
+// buffered stream joins them again. That saves copying a long text into a
+// buffer that grows to hold it: about 66,000 instructions on 64 kB.
 class StreamConsole final : public AnsiConsole {
 public:
     StreamConsole(std::FILE* stream, bool terminal, bool gathered);

@@ -39,7 +39,7 @@ inline const char* find_or_end(const char* text, char byte) {
 
 // What ends a run of a format's text (a '[', a '%', the zero byte) and a
 // code's name in it (a ']', the zero byte), for scan_format: one look-up a
-// byte where three comparisons would cost about 60 instructions more on a
+// byte where three comparisons would cost about 65 instructions more on a
 // status line.
 struct FormatStops {
     enum : unsigned char { text = 1, name = 2 };
