@@ -5,8 +5,8 @@
 #   scripts/prerequisites.sh [build|test] [--list]
 #
 # build: what the build needs (cmake, make, g++). test, the default: that and
-# everything the test command uses, on a minimal Debian 12 about 470 MB to
-# download and 2.4 GB once installed, as apt counts them (SI units: 2.2 GiB).
+# everything the test command uses, on a minimal Debian 12 about 450 MB to
+# download and 2.3 GB once installed, as apt counts them (SI units: 2.1 GiB).
 # --list prints the package names instead of installing them, one line, for
 # other systems or a look first.
 #
