@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <kolrix/kolrix.h>
 
@@ -436,6 +439,52 @@ TEST(Library, KeepsOrderWithStdCout) {
         status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(written, "first\nsecond 2\nthird\nfourth\nfifth\n");
+}
+
+TEST(Library, InstallsNoSignalHandler) {
+    // Calls of every kind, colored on a terminal, leave each signal's
+    // disposition as the program had it.
+    const std::string written = on_terminal(
+        [] {
+            const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGALRM, SIGCONT, SIGWINCH};
+            struct sigaction before[std::size(signals)] = {};
+            for (std::size_t at = 0; at < std::size(signals); ++at) {
+                sigaction(signals[at], nullptr, &before[at]);
+            }
+            kolrix::print("[redbg]a%s\n", "b");
+            kolrix::print_colored("[red]%s\n", "[bluebg]c");
+            kolrix::write_colored("[greenbg]d\n");
+            kolrix::fprint(stderr, "[w]e\n");
+            kolrix::fprint_colored(stderr, "%s\n", "[s]f");
+            std::string changed;
+            for (std::size_t at = 0; at < std::size(signals); ++at) {
+                struct sigaction after = {};
+                sigaction(signals[at], nullptr, &after);
+                if (after.sa_handler != before[at].sa_handler) {
+                    changed += " " + std::to_string(signals[at]);
+                }
+            }
+            std::printf("changed:%s|\n", changed.c_str());
+        },
+        true);
+    EXPECT_NE(written.find("changed:|"), std::string::npos) << written;
+}
+
+TEST(Library, KeepsEachThreadsLastError) {
+    // A call that fails in one thread leaves another thread's outcome alone.
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    kolrix::fprint(file, "[red]%d\n", 1);
+    std::error_code other;
+    std::thread failing([file, &other] {
+        int count = 0;
+        kolrix::fprint(file, "%n", &count);
+        other = kolrix::last_error();
+    });
+    failing.join();
+    EXPECT_EQ(other, std::errc::invalid_argument);
+    EXPECT_FALSE(kolrix::last_error());
+    std::fclose(file);
 }
 
 TEST(Library, ReportsMemoryThatRunsOut) {

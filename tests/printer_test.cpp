@@ -217,6 +217,8 @@ TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
          {back(0x1F), text("a"), line_end(0x401F), text("\r\n"), text("\r\n"), whole(0x401F), text("b\n"),
           whole(0x401F)}},
         {"a\nb\n", {text("a\nb\n"), whole(0x401F)}},
+        // A vertical tab or a form feed is no line end.
+        {"[redbg]a\vb\fc\n", {back(0x4F), text("a\vb\fc"), whole(0x401F), text("\n")}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);

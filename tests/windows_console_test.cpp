@@ -6,7 +6,7 @@
 // - Ctrl+C in the middle of a colored run puts that word back too, also
 //   after a second color change;
 // - text of more than one 8 kB piece between two codes, with a character
-//   across the pieces' boundary, shows whole.
+//   across the pieces' boundary, shows whole, under code page 437.
 //
 //   windows_console_test KOLRIX_EXE
 //
@@ -178,16 +178,23 @@ int main(int argc, char** argv) {
         "Ctrl+C after a second color change puts back the word from before the first");
 
     // "x" and 4,100 times U+00E9: the UTF-8 text crosses the 8,192-byte
-    // piece boundary in the middle of a character.
+    // piece boundary in the middle of a character. The console's code page
+    // is one that has no UTF-8 (437): the text is UTF-8 whatever it is.
     SetConsoleTextAttribute(console, 0x07);
+    const UINT code_page = GetConsoleOutputCP();
+    const bool code_page_set = SetConsoleOutputCP(437) != 0 && GetConsoleOutputCP() == 437;
     run = start(program, console, L"[lred]x" + std::wstring(4100, L'\u00e9') + L"[-]END");
     finish(run);
+    SetConsoleOutputCP(code_page);
     const std::wstring tail = last_rows(console, 12);
     const std::size_t accents = static_cast<std::size_t>(std::count(tail.begin(), tail.end(), L'\u00e9'));
-    const bool whole = tail.find(L'\uFFFD') == std::wstring::npos && tail.find(L'?') == std::wstring::npos &&
-                       accents > 500 && tail.find(L"END") != std::wstring::npos;
-    std::printf("%s: a character across the 8 kB piece boundary shows whole (%zu of them on the last rows)\n",
-                whole ? "ok" : "FAILED", accents);
+    const bool whole = code_page_set && tail.find(L'\uFFFD') == std::wstring::npos &&
+                       tail.find(L'?') == std::wstring::npos && accents > 500 &&
+                       tail.find(L"END") != std::wstring::npos;
+    std::printf(
+        "%s: a character across the 8 kB piece boundary shows whole under code page 437 (%zu of them on the "
+        "last rows)\n",
+        whole ? "ok" : "FAILED", accents);
     if (!whole) {
         ++failures;
     }

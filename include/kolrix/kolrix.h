@@ -75,8 +75,10 @@
 // call handles that itself, as the kolrix program does.
 //
 // Linking: libkolrix.a is position-independent, so a shared object (a
-// plugin, a language binding) can link it, and it defines no global name
-// outside namespace kolrix; kolrix::detail is no part of this interface.
+// plugin, a language binding) can link it, and its own global names are all
+// in namespace kolrix (beside them, a build without optimisation carries the
+// compiler's weak copies of standard-library templates, which merge with a
+// program's); kolrix::detail is no part of this interface.
 //
 // Errors: nothing throws. last_error() tells whether the calling thread's
 // last call failed, and why: a conversion that could not be done (EINVAL,
