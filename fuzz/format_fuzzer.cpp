@@ -1,22 +1,29 @@
 // Builds printf formats from arbitrary bytes, one conversion at a time with
 // the text around it, between a "%d" and a "%s" of their own, and arguments
-// of the matching type, and checks what must hold for every one of them:
-// - the plain output of print is vsnprintf's, byte for byte, and print fails
-//   where vsnprintf fails;
+// of the matching type, and prints each through every way a library call
+// goes: on a console driven by its own calls (as the Windows console is),
+// and into a C stream gathered for one write (as stderr is) or not, on a
+// terminal and redirected. It checks what must hold for every one of them,
+// against the C library's vsnprintf:
+// - the plain output of print is vsnprintf's, byte for byte, and where
+//   vsnprintf fails, every way fails and prints nothing at all;
 // - on a terminal, the format's own codes color that same text, whatever
 //   brackets or codes the arguments and the conversions produce;
-// - print_colored prints what write_colored prints for vsnprintf's text, on
-//   a terminal and plain, and nothing at all where vsnprintf fails;
-// - so do both the way a stream gets them: the pattern handed to vsnprintf,
-//   or the pattern so far and the rest as it comes, whichever the reading
-//   chooses.
+// - print_colored prints what write_colored prints for vsnprintf's text;
+// - a format made only of the conversions that kolrix formats itself
+//   (d i u o x X c s and "%%", without the ' flag) never reaches the C
+//   library's formatters: the link wraps them (--wrap) to count the calls.
 // The "%s" after the conversion is taken only after the library has stepped
 // past the conversion's own arguments, so a wrong step shows too.
 //
 // Every flag, width and precision (digits, '.', '*' with negative values),
-// length and conversion comes up, with any value of its type: integers of
-// every width, doubles of any bit pattern, strings of any bytes (brackets and
-// codes among them), wide characters beyond what the C locale encodes.
+// length and conversion comes up, with any value of its type and now and
+// then an edge one (0, -1, the least and greatest): integers of every width,
+// doubles of any bit pattern, strings of any bytes (brackets, codes and zero
+// bytes of %c among them), strings that a precision cuts and that have no
+// zero byte, wide characters beyond what the C locale encodes.
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -24,15 +31,96 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 
 #include "console/ansi_console.h"
 #include "format/print_format.h"
-#include "line_ends.h"
+#include "library/stream_output.h"
 #include "printer/print_colored.h"
 
+// The address sanitizer's own look at printf's arguments reads a string one
+// byte past a precision that cuts it, which neither glibc nor kolrix does:
+// left out, so that a string with no zero byte after its precision can be
+// given.
+extern "C" const char* __asan_default_options() {
+    return "check_printf=0";
+}
+
+// The C library's formatters, wrapped by the link: calls made while a
+// library call runs are counted.
 namespace {
+bool counting = false;
+std::size_t c_library_calls = 0;
+
+void count() {
+    if (counting) {
+        ++c_library_calls;
+    }
+}
+}  // namespace
+
+extern "C" {
+int __real_vsnprintf(char* text, std::size_t size, const char* format, std::va_list arguments);
+int __real_vfprintf(std::FILE* stream, const char* format, std::va_list arguments);
+int __real_vsprintf(char* text, const char* format, std::va_list arguments);
+int __real_vprintf(const char* format, std::va_list arguments);
+
+int __wrap_vsnprintf(char* text, std::size_t size, const char* format, std::va_list arguments) {
+    count();
+    return __real_vsnprintf(text, size, format, arguments);
+}
+int __wrap_vfprintf(std::FILE* stream, const char* format, std::va_list arguments) {
+    count();
+    return __real_vfprintf(stream, format, arguments);
+}
+int __wrap_vsprintf(char* text, const char* format, std::va_list arguments) {
+    count();
+    return __real_vsprintf(text, format, arguments);
+}
+int __wrap_vprintf(const char* format, std::va_list arguments) {
+    count();
+    return __real_vprintf(format, arguments);
+}
+int __wrap_snprintf(char* text, std::size_t size, const char* format, ...) {
+    count();
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = __real_vsnprintf(text, size, format, arguments);
+    va_end(arguments);
+    return length;
+}
+int __wrap_sprintf(char* text, const char* format, ...) {
+    count();
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = __real_vsprintf(text, format, arguments);
+    va_end(arguments);
+    return length;
+}
+int __wrap_fprintf(std::FILE* stream, const char* format, ...) {
+    count();
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = __real_vfprintf(stream, format, arguments);
+    va_end(arguments);
+    return length;
+}
+int __wrap_printf(const char* format, ...) {
+    count();
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = __real_vprintf(format, arguments);
+    va_end(arguments);
+    return length;
+}
+}
+
+namespace {
+
+using kolrix::detail::CodesIn;
 
 void check(bool holds) {
     if (!holds) {
@@ -100,121 +188,87 @@ std::string colored_text(const std::string& text, bool terminal) {
     return std::string(console.output());
 }
 
-void compare(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
+struct Printed {
+    int error;
+    std::string text;
+};
+
+// A call on a console driven by its own calls.
+Printed on_console(CodesIn codes, bool terminal, const char* format, std::va_list arguments) {
+    kolrix::detail::AnsiConsole console(terminal);
     std::va_list copy;
-
     va_copy(copy, arguments);
-    bool failed = false;
-    const std::string expected = vformatted(format, copy, failed);
+    counting = true;
+    const int error = kolrix::detail::print_formatted(console, codes, format, &copy);
+    counting = false;
     va_end(copy);
-
-    kolrix::detail::AnsiConsole plain(false);
-    va_copy(copy, arguments);
-    const int error = kolrix::detail::print_formatted(plain, kolrix::detail::CodesIn::format, format, &copy);
-    va_end(copy);
-    for (const bool terminal : {false, true}) {
-        kolrix::detail::AnsiConsole console(terminal);
-        va_copy(copy, arguments);
-        const int colored_error =
-            kolrix::detail::print_formatted(console, kolrix::detail::CodesIn::formatted_text, format, &copy);
-        va_end(copy);
-        if (failed) {
-            check(colored_error != 0 && console.output().empty());
-        } else {
-            check(colored_error == 0 && console.output() == colored_text(expected, terminal));
-        }
-    }
-    if (failed) {
-        check(error != 0);
-        va_end(arguments);
-        return;
-    }
-    check(error == 0);
-    check(plain.output() == expected);
-
-    // No code after the format: an open bracket at its end would take it in.
-    const std::string colored = std::string("[red]") + format;
-    kolrix::detail::AnsiConsole terminal(true);
-    va_copy(copy, arguments);
-    check(kolrix::detail::print_formatted(terminal, kolrix::detail::CodesIn::format, colored.c_str(), &copy) == 0);
-    va_end(copy);
-    // The final restore goes before a final line end.
-    if (!expected.empty() && expected.back() == '\n') {
-        std::string ended = expected;
-        ended.pop_back();
-        if (!ended.empty() && ended.back() == '\r') {
-            ended.pop_back();
-        }
-        check(terminal.output() == "\x1b[31m" + ended + "\x1b[39m" + expected.substr(ended.size()));
-    } else {
-        check(terminal.output() == "\x1b[31m" + expected + "\x1b[39m");
-    }
-    va_end(arguments);
+    return {error, std::string(console.output())};
 }
 
-// What a stream gets: the pattern, or the pattern so far and the rest as it
-// comes, whichever the reading chooses, on a terminal and plain.
-std::string streamed(kolrix::detail::CodesIn codes, const char* format, std::va_list arguments, bool terminal) {
-    kolrix::detail::PatternConsole pattern(terminal);
-    kolrix::detail::PatternPainter painter(pattern);
-    kolrix::detail::Pieces pieces;
-    std::va_list caller;
-    va_copy(caller, arguments);
-    std::va_list stepped;
-    va_copy(stepped, arguments);
-    const kolrix::detail::FormatReading reading =
-        kolrix::detail::read_format(format, codes, pieces, &painter, &stepped);
-    std::string printed;
-    if (reading.way == kolrix::detail::FormatWay::pattern) {
-        bool refused = false;
-        printed = vformatted(pattern.c_str(), caller, refused);
-        check(!refused);
-    } else if (reading.way == kolrix::detail::FormatWay::as_it_comes) {
-        kolrix::detail::AnsiConsole console(terminal);
-        check(kolrix::detail::print_pattern_then_rest(console, painter, codes, reading, pieces, &caller, &stepped) ==
-              0);
-        printed = console.output();
-    } else {
-        // Formatted whole first (print_colored's wide conversions).
-        check(reading.way == kolrix::detail::FormatWay::whole_first &&
-              codes == kolrix::detail::CodesIn::formatted_text);
-        bool refused = false;
-        printed = colored_text(vformatted(format, caller, refused), terminal);
-        check(!refused);
-    }
-    va_end(stepped);
-    va_end(caller);
+// A call into a C stream.
+Printed on_stream(CodesIn codes, bool terminal, bool at_once, const char* format, std::va_list arguments) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    check(stream != nullptr);
+    std::va_list copy;
+    va_copy(copy, arguments);
+    counting = true;
+    const int error = kolrix::detail::print_call<kolrix::detail::StreamOutput>(codes, format, &copy, errno, stream,
+                                                                               terminal, at_once);
+    counting = false;
+    va_end(copy);
+    std::fclose(stream);
+    Printed printed{error, std::string(buffer, size)};
+    std::free(buffer);
     return printed;
 }
 
-// Both calls as a stream gets them print what they print all as it comes.
-void compare_stream(const char* format, ...) {
+// Every way a call goes prints `expected`, or fails and prints nothing.
+void expect_every_way(CodesIn codes, bool terminal, const char* format, std::va_list arguments, bool failed,
+                      const std::string& expected) {
+    const Printed console = on_console(codes, terminal, format, arguments);
+    check(failed ? console.error != 0 && console.text.empty() : console.error == 0 && console.text == expected);
+    for (const bool at_once : {false, true}) {
+        const Printed stream = on_stream(codes, terminal, at_once, format, arguments);
+        check(stream.error == console.error && stream.text == console.text);
+    }
+}
+
+// `own`: the format holds only conversions that kolrix formats itself.
+void compare(bool own, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     std::va_list copy;
+
     va_copy(copy, arguments);
     bool failed = false;
     const std::string expected = vformatted(format, copy, failed);
     va_end(copy);
-    if (!failed) {
-        const std::string colored = std::string("[bluebg]") + format;
-        for (const bool terminal : {false, true}) {
-            check(kolrix::detail::testing::terminal_cells(
-                      streamed(kolrix::detail::CodesIn::formatted_text, format, arguments, terminal)) ==
-                  kolrix::detail::testing::terminal_cells(colored_text(expected, terminal)));
-            kolrix::detail::AnsiConsole all(terminal);
-            va_copy(copy, arguments);
-            check(kolrix::detail::print_formatted(all, kolrix::detail::CodesIn::format, colored.c_str(), &copy) == 0);
-            va_end(copy);
-            // The same bytes shown in the same colors: the pattern may set
-            // colors again around a conversion that prints nothing.
-            const std::string stream = streamed(kolrix::detail::CodesIn::format, colored.c_str(), arguments, terminal);
-            check(kolrix::detail::testing::terminal_cells(stream) ==
-                  kolrix::detail::testing::terminal_cells(all.output()));
-        }
+
+    c_library_calls = 0;
+    expect_every_way(CodesIn::format, false, format, arguments, failed, expected);
+    for (const bool terminal : {false, true}) {
+        expect_every_way(CodesIn::formatted_text, terminal, format, arguments, failed,
+                         failed ? std::string() : colored_text(expected, terminal));
     }
+
+    // No code after the format: an open bracket at its end would take it in.
+    const std::string colored = std::string("[red]") + format;
+    std::string on_terminal;
+    if (!failed) {
+        // The final restore goes before a final line end.
+        std::string ended = expected;
+        if (!ended.empty() && ended.back() == '\n') {
+            ended.pop_back();
+            if (!ended.empty() && ended.back() == '\r') {
+                ended.pop_back();
+            }
+        }
+        on_terminal = "\x1b[31m" + ended + "\x1b[39m" + expected.substr(ended.size());
+    }
+    expect_every_way(CodesIn::format, true, colored.c_str(), arguments, failed, on_terminal);
+    check(!own || c_library_calls == 0);
     va_end(arguments);
 }
 
@@ -227,25 +281,17 @@ struct Stars {
 
 // The conversion between a "%d" and a "%s" of their own.
 template <typename Value>
-void run(const std::string& conversion, const Stars& stars, Value value) {
+void run(bool own, const std::string& conversion, const Stars& stars, Value value) {
     const std::string format = "%d" + conversion + "%s";
     const char* const last = "[b]last";
-    // And once more as a stream gets it, with a last argument that holds no
-    // code, for the way that print_colored takes when no argument can print
-    // one.
-    const char* const plain_last = "last]";
     if (stars.width && stars.precision) {
-        compare(format.c_str(), 1, stars.width_value, stars.precision_value, value, last);
-        compare_stream(format.c_str(), 1, stars.width_value, stars.precision_value, value, plain_last);
+        compare(own, format.c_str(), 1, stars.width_value, stars.precision_value, value, last);
     } else if (stars.width) {
-        compare(format.c_str(), 1, stars.width_value, value, last);
-        compare_stream(format.c_str(), 1, stars.width_value, value, plain_last);
+        compare(own, format.c_str(), 1, stars.width_value, value, last);
     } else if (stars.precision) {
-        compare(format.c_str(), 1, stars.precision_value, value, last);
-        compare_stream(format.c_str(), 1, stars.precision_value, value, plain_last);
+        compare(own, format.c_str(), 1, stars.precision_value, value, last);
     } else {
-        compare(format.c_str(), 1, value, last);
-        compare_stream(format.c_str(), 1, value, plain_last);
+        compare(own, format.c_str(), 1, value, last);
     }
 }
 
@@ -303,14 +349,33 @@ std::basic_string<Character> text_argument(Input& input) {
     return text;
 }
 
+// Any value of the type, or now and then one at its edges.
+template <typename Integer>
+Integer integer_value(Input& input) {
+    using Unsigned = std::make_unsigned_t<Integer>;
+    const std::uint8_t edge = input.byte();
+    switch (edge % 16) {
+    case 0:
+        return 0;
+    case 1:
+        return std::numeric_limits<Integer>::min();
+    case 2:
+        return std::numeric_limits<Integer>::max();
+    case 3:
+        return static_cast<Integer>(-1);
+    default:
+        return static_cast<Integer>(static_cast<Unsigned>(input.bytes(sizeof(Integer))));
+    }
+}
+
 template <typename Signed>
 void run_integer(Input& input, const std::string& format, const Stars& stars, char type) {
     using Unsigned = std::make_unsigned_t<Signed>;
-    const auto bits = static_cast<Unsigned>(input.bytes(sizeof(Signed)));
+    const bool own = format.find('\'') == std::string::npos;
     if (type == 'd' || type == 'i') {
-        run(format, stars, static_cast<Signed>(bits));
+        run(own, format, stars, integer_value<Signed>(input));
     } else {
-        run(format, stars, bits);
+        run(own, format, stars, integer_value<Unsigned>(input));
     }
 }
 
@@ -328,6 +393,8 @@ void one_conversion(Input& input) {
     }
 
     Stars stars;
+    // A precision written in digits, where there is one.
+    int precision = -1;
     const std::uint8_t shape = input.byte();
     switch (shape & 3) {
     case 1:
@@ -344,14 +411,17 @@ void one_conversion(Input& input) {
     switch (shape >> 2 & 3) {
     case 1:
         format += '.';
+        precision = 0;
         break;
     case 2:
-        format += '.' + std::to_string(input.size(false));
+        precision = input.size(false);
+        format += '.' + std::to_string(precision);
         break;
     case 3:
         format += ".*";
         stars.precision = true;
         stars.precision_value = input.size(true);
+        precision = stars.precision_value;
         break;
     default:
         break;
@@ -363,31 +433,42 @@ void one_conversion(Input& input) {
     format += letter.type;
     format += pieces[input.byte() % std::size(pieces)];
     format += pieces[input.byte() % std::size(pieces)];
+    const bool grouping = (flags & 0x20) != 0;
 
     switch (letter.type) {
     case 'c':
         if (length == "l") {
             const auto value = static_cast<std::wint_t>(input.byte() < 224 ? input.byte() % 0x80 : input.bytes(3));
             if constexpr (sizeof(std::wint_t) < sizeof(int)) {
-                run(format, stars, static_cast<int>(value));
+                run(false, format, stars, static_cast<int>(value));
             } else {
-                run(format, stars, value);
+                run(false, format, stars, value);
             }
         } else {
-            run(format, stars, static_cast<int>(static_cast<std::int16_t>(input.bytes(2))));
+            // Its low byte is printed: zero now and then.
+            run(!grouping, format, stars, static_cast<int>(static_cast<std::int16_t>(input.bytes(2))));
         }
         return;
     case 's':
         if (length == "l") {
             const std::wstring text = text_argument<wchar_t>(input);
-            run(format, stars, text.c_str());
+            run(false, format, stars, text.c_str());
         } else {
             const std::string text = text_argument<char>(input);
-            run(format, stars, text.c_str());
+            if (precision >= 0 && static_cast<std::size_t>(precision) <= text.size() && (input.byte() & 1) != 0) {
+                // As many bytes as the precision reads, with no zero byte
+                // after them: a read further fails under the sanitizer.
+                const auto count = static_cast<std::size_t>(precision);
+                const std::unique_ptr<char[]> exact(new char[count == 0 ? 1 : count]);
+                std::memcpy(exact.get(), text.data(), count);
+                run(!grouping, format, stars, static_cast<const char*>(exact.get()));
+            } else {
+                run(!grouping, format, stars, text.c_str());
+            }
         }
         return;
     case 'p':
-        run(format, stars, reinterpret_cast<void*>(static_cast<std::uintptr_t>(input.bytes(sizeof(void*)))));
+        run(false, format, stars, reinterpret_cast<void*>(static_cast<std::uintptr_t>(input.bytes(sizeof(void*)))));
         return;
     case 'f':
     case 'F':
@@ -406,9 +487,9 @@ void one_conversion(Input& input) {
             if ((bits & 1) != 0) {
                 wide *= 1e300L;
             }
-            run(format, stars, wide);
+            run(false, format, stars, wide);
         } else {
-            run(format, stars, value);
+            run(false, format, stars, value);
         }
         return;
     }

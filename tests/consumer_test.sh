@@ -115,7 +115,7 @@ $e[39m[status 0]" "$@" reopen reopened.txt
     local status=$?
     [ "$status" = 0 ] || fail "$way: the consumer's checks of a full device end with status $status"
     expect_file "$way: last_error(), fflush and ferror tell failures as the C stream has them" err.txt \
-        "to stderr${nl}stdout: as printf, error flag: yes; stderr: ok; unbuffered stream: $reason${nl}"
+        "to stderr${nl}stdout: as fputs, error flag: yes; stderr: ok; unbuffered stream: $reason${nl}"
 
     (cd "$work" && "$@" formats > formats.txt)
     expect_file "$way: C99 conversions" formats.txt "3 files, 4096 bytes${nl}"
@@ -298,8 +298,8 @@ check_posix_calls() {
         "${bg}ab$restore$crlf${bg}ab$restore$crlf${bg}a$restore$crlf${bg}a$restore$crlf${bg}a[1/3]$restore$crlf\
 ${bg}a$y1100$restore$crlf${bg}a[1/3]$y1100$restore$crlf${bg}ab$restore$crlf${bg}ab$restore$crlf"
 
-    expect_screen "$way: stderr after a conversion refused on a terminal shows in the terminal's colors" \
-        "$e[91mbefore $e[39mstderr after a refused %ls
+    expect_screen "$way: a conversion refused on a terminal prints nothing, and stderr then shows in the terminal's colors" \
+        "stderr after a refused %ls
 [status 0]" \
         "$@" refused-then-stderr
 
@@ -325,12 +325,13 @@ ${bg}a$y1100$restore$crlf${bg}a[1/3]$y1100$restore$crlf${bg}ab$restore$crlf${bg}
 a piece of 1024: 1 1024 7
 a piece of 1025: 1 1025 7
 a piece of 1024 that ends a line: 6 1024
-pieces of 1000: 9046 1007
+pieces of 1000: 10053
 write_colored: 1026 1
-print: 1027
+print: 1 1024 2
 "
 
-    (cd "$work" && timeout 120 "$@" overflow > /dev/null 2> overflow.txt)
+    (cd "$work" && timeout 120 "$@" overflow > overflow-out.txt 2> overflow.txt)
+    expect_file "$way: a '*' width of INT_MIN prints nothing" overflow-out.txt ""
     expect_file "$way: a '*' width of INT_MIN gives EOVERFLOW" overflow.txt \
         $'print: Value too large for defined data type\nprint_colored: Value too large for defined data type\n'
 

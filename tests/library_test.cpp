@@ -1,5 +1,5 @@
-// The library's own pieces: the terminal emulation written into a C stream,
-// and what it needs to know of a format before it prints with it.
+// The library's calls on C streams: what they write, on a terminal and
+// redirected, and what they promise around it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -28,22 +28,18 @@
 #include "console/ansi_console.h"
 #include "format/print_format.h"
 #include "format_calls.h"
-#include "library/stream_console.h"
+#include "library/stream_output.h"
 #include "line_ends.h"
 #include "printer/print_colored.h"
 
 namespace kolrix::detail {
 namespace {
 
-// What a StreamConsole hands to a stream for `text`.
-std::string streamed(const std::string& text, bool as_it_comes) {
+// What a call hands to a stream for `text`, a terminal behind it.
+std::string streamed(const std::string& text, bool at_once) {
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
-    {
-        StreamConsole console(file, true, !as_it_comes);
-        write_colored(console, text);
-        EXPECT_EQ(console.finish(), 0);
-    }
+    EXPECT_EQ(print_text<StreamOutput>(text, file, true, at_once), 0);
     std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
     std::rewind(file);
     EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
@@ -51,83 +47,23 @@ std::string streamed(const std::string& text, bool as_it_comes) {
     return written;
 }
 
-TEST(StreamConsole, PutsTheRestoreBeforeTheLineEndAfterALongPiece) {
-    // A long piece goes to the stream as it lies, but its line end waits, so
-    // that the background ends before it and does not spill into the next
-    // line.
+TEST(StreamOutput, PutsTheRestoreBeforeTheLineEndAfterALongPiece) {
+    // A long piece goes to the stream from where it lies, but its line end
+    // waits, so that the background ends before it and does not spill into
+    // the next line.
     const std::string long_line(1500, 'x');
-    for (const bool as_it_comes : {true, false}) {
-        SCOPED_TRACE(as_it_comes ? "as it comes" : "gathered");
-        EXPECT_EQ(streamed("[redbg]" + long_line + "\n", as_it_comes), "\x1b[41m" + long_line + "\x1b[49m\n");
-        EXPECT_EQ(streamed("[lred]a[-]" + long_line + "[b]\n", as_it_comes),
+    for (const bool at_once : {true, false}) {
+        SCOPED_TRACE(at_once ? "at once" : "in place");
+        EXPECT_EQ(streamed("[redbg]" + long_line + "\n", at_once), "\x1b[41m" + long_line + "\x1b[49m\n");
+        EXPECT_EQ(streamed("[lred]a[-]" + long_line + "[b]\n", at_once),
                   "\x1b[91ma\x1b[39m" + long_line + "\x1b[97m\x1b[39m\n");
-        EXPECT_EQ(streamed(long_line + "\n", as_it_comes), long_line + "\n");
+        EXPECT_EQ(streamed(long_line + "\n", at_once), long_line + "\n");
+        EXPECT_EQ(streamed(long_line + "[b]" + long_line + "[red]" + long_line, at_once),
+                  long_line + "\x1b[97m" + long_line + "\x1b[31m" + long_line + "\x1b[39m");
     }
 }
 
-// How the library reads a format for a stream: on a terminal or not, and
-// for print_colored with its arguments looked at.
-FormatWay way_of(CodesIn codes, bool terminal, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    PatternConsole pattern(terminal);
-    PatternPainter painter(pattern);
-    Pieces pieces;
-    const FormatWay way = read_format(format, codes, pieces, &painter, &arguments).way;
-    va_end(arguments);
-    return way;
-}
-
-TEST(FormatReading, ChoosesTheWayByWhatTheFormatAndArgumentsHold) {
-    constexpr CodesIn print = CodesIn::format;
-    constexpr CodesIn colored = CodesIn::formatted_text;
-    constexpr FormatWay pattern = FormatWay::pattern;
-    constexpr FormatWay as_it_comes = FormatWay::as_it_comes;
-    const struct {
-        FormatWay way;
-        FormatWay expected;
-        const char* what;
-    } cases[] = {
-        // What cannot be done soundly, or cut into runs.
-        {way_of(print, true, "%m"), FormatWay::refused, "print: %m"},
-        {way_of(colored, true, "%m"), FormatWay::whole_first, "print_colored: %m"},
-        {way_of(print, false, "[b]%d %n", 1, nullptr), FormatWay::refused, "print: %n"},
-        {way_of(colored, false, "%2$d %1$d", 1, 2), FormatWay::whole_first, "print_colored: positional"},
-        {way_of(colored, true, "[b]%-5lc", L'x'), FormatWay::whole_first, "print_colored: wide"},
-        {way_of(print, true, "[b]%-5lc|\n", L'x'), pattern, "print: wide"},
-        {way_of(print, false, ""), pattern, "empty"},
-        // Codes in print_colored's arguments.
-        {way_of(colored, true, "[red]%s\n", "x[b]"), as_it_comes, "a '[' in an argument"},
-        {way_of(colored, false, "%cblue]\n", '['), as_it_comes, "a '[' from %c"},
-        {way_of(colored, true, "[red]%s %5s|\n", "a]b", "]"), pattern, "a ']' alone"},
-        {way_of(colored, true, "[%s]\n", "red"), as_it_comes, "a bracket pair holding a conversion"},
-        {way_of(colored, true, "[red]%.2s\n", "ab"), as_it_comes, "a string with a precision"},
-        {way_of(colored, true, "[red]%s\n", std::string(300, 'x').c_str()), as_it_comes, "a long string"},
-        // A line end that an argument may print.
-        {way_of(print, true, "[lgreen]ok[-] %d of %d %s\n", 1, 2, "done"), pattern, "the status line"},
-        {way_of(print, true, "[lgreen]%s[-]\n", "x"), pattern, "a foreground, then text"},
-        {way_of(print, true, "[red]%s|\n", "x"), pattern, "a foreground, text after"},
-        {way_of(print, true, "[red]%s\n", "x\r"), as_it_comes, "a foreground, the line end right after"},
-        {way_of(print, true, "[red]x\n%.0d", 0), as_it_comes, "a number that may print nothing, last"},
-        {way_of(print, true, "[red]x\n%d", 0), pattern, "a number that prints something, last"},
-        {way_of(print, true, "[red]%d", 1), pattern, "a number last"},
-        {way_of(print, true, "[bluebg]%s[-]\n", "x"), as_it_comes, "a string under a background"},
-        {way_of(print, false, "[bluebg]%s[-]\n", "x"), pattern, "redirected, no color is set"},
-        {way_of(colored, true, "[bluebg]%c[-]\n", 'x'), as_it_comes, "a character under a background"},
-        {way_of(print, true, "[blackbg]%s|", "x"), as_it_comes, "under an explicit black background"},
-        {way_of(print, true, "[blink][red]%s|", "x"), as_it_comes, "a foreground after blink"},
-        {way_of(print, true, "[bluebg]%d %f %p[-] %s", 1, 1.0, nullptr, "x"), pattern, "numbers under a background"},
-        {way_of(print, true, "[red]%s", "x"), as_it_comes, "a string last, a color on"},
-        {way_of(print, true, "[red]%s%d", "x", 1), as_it_comes, "a string, then what may print nothing"},
-        {way_of(print, true, "[red]%s[b]", "x"), as_it_comes, "a string, then a code"},
-        {way_of(print, true, "[red]%s[-]", "x"), pattern, "a string, then the colors back"},
-    };
-    for (const auto& test : cases) {
-        EXPECT_EQ(test.way, test.expected) << test.what;
-    }
-}
-
-TEST(FormatReading, ReadsAStringNoFurtherThanItsPrecision) {
+TEST(Library, ReadsAStringNoFurtherThanItsPrecision) {
     // printf reads no further than the precision, and neither may the
     // library (under the address sanitizer, a read past these three bytes
     // fails the test).
@@ -142,7 +78,7 @@ TEST(FormatReading, ReadsAStringNoFurtherThanItsPrecision) {
         }
         EXPECT_EQ(console.output(), "abc|ab\n");
     }
-    // Nor where print_colored looks at its arguments to choose its way.
+    // Nor to a stream.
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     kolrix::fprint_colored(file, "[lgreen]%.3s|%.*s[-]\n", unterminated.get(), 2, unterminated.get());
@@ -290,8 +226,8 @@ TEST(Library, PutsTheFinalRestoreBeforeTheFinalLineEnd) {
         // No code, or no color at the end: the bytes as before.
         {[] { kolrix::print("%s\n", "x"); }, "x\n"},
         {[] { kolrix::print("[red]%s[-]\n", "x\n"); }, "\x1b[31mx\n\x1b[39m\n"},
-        // A refused conversion puts the colors back all the same.
-        {[] { kolrix::print("[red]%ls", L"\u0416"); }, "\x1b[31m\x1b[39m"},
+        // A refused conversion prints nothing, not even a color.
+        {[] { kolrix::print("[red]%ls", L"\u0416"); }, ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.expected);
@@ -299,23 +235,23 @@ TEST(Library, PutsTheFinalRestoreBeforeTheFinalLineEnd) {
     }
 }
 
-TEST(Library, PrintsNothingAfterARefusedConversion) {
-    // Nothing after a conversion that the C library refuses is printed, a
-    // line end held back included, and the colors are put back, whichever
-    // way the call goes.
+TEST(Library, PrintsNothingOfACallWithARefusedConversion) {
+    // Nothing of a call with a conversion that the C library refuses is
+    // printed, before it or after it, a line end held back included.
     char probe[16];
     if (std::snprintf(probe, sizeof probe, "%lc", static_cast<std::wint_t>(0x416)) >= 0) {
         GTEST_SKIP() << "this C library does not refuse a character that its C locale cannot encode";
     }
     void (*const calls[])() = {
         [] { kolrix::print("[red]%lc\n[bluebg]%s", static_cast<std::wint_t>(0x416), "x"); },
+        [] { kolrix::print("[redbg]before\n%lc", static_cast<std::wint_t>(0x416)); },
+        [] { kolrix::print_colored("[red]before %s%lc\n", "[b]x", static_cast<std::wint_t>(0x416)); },
+        [] { kolrix::fprint(stderr, "[red]before %lc\n", static_cast<std::wint_t>(0x416)); },
         [] { kolrix::print("[red]%lc\r%s", static_cast<std::wint_t>(0x416), "\nx"); },
         [] { kolrix::print("[red]%lc[-]x", static_cast<std::wint_t>(0x416)); },
     };
     for (const auto call : calls) {
-        const std::string written = on_terminal(call);
-        EXPECT_EQ(written.find_first_of("\r\nx"), std::string::npos) << written;
-        EXPECT_EQ(testing::terminal_cells(written).back(), (testing::Cell{'\0', -1, -1})) << written;
+        EXPECT_EQ(on_terminal(call, true), "");
     }
 }
 
@@ -369,22 +305,20 @@ const char* long_text_with_code(std::size_t size) {
     return text.c_str();
 }
 
-TEST(Library, ReadsCodesInArgumentsWhicheverWayTheCallGoes) {
-    // print_colored reads codes in the formatted text: a call whose
-    // arguments cannot print a '[' goes to vfprintf with the format's codes
-    // turned into escape sequences, any other is read as it comes. Both give
-    // what write_colored gives for the formatted text, on a terminal (the
-    // final restore before a trailing line end) and into a file.
+TEST(Library, ReadsCodesInArguments) {
+    // print_colored reads codes in the formatted text: it prints what
+    // write_colored gives for the formatted text, on a terminal (the final
+    // restore before a trailing line end) and into a file.
     struct Case {
         void (*call)();
         std::string text;  // what the format and arguments give
     };
     static const std::string plain_300(300, 'y');
     const Case cases[] = {
-        // A ']' alone opens nothing: the vfprintf way.
+        // A ']' alone opens nothing.
         {[] { kolrix::print_colored("[red]%s[-] %d\n", "a]b", 1); }, "[red]a]b[-] 1\n"},
         {[] { kolrix::print_colored("[red]%-6s|%c|%5s\n", "ab", ']', "c]"); }, "[red]ab    |]|   c]\n"},
-        // A '[' in an argument: as it comes.
+        // A '[' in an argument.
         {[] { kolrix::print_colored("[red]%s\n", "x[blue]y"); }, "[red]x[blue]y\n"},
         {[] { kolrix::print_colored("[red]%5s|%c\n", "[b]", '['); }, "[red]  [b]|[\n"},
         // A '[' as a short argument's last byte, and from a %c, which prints
@@ -402,7 +336,7 @@ TEST(Library, ReadsCodesInArgumentsWhicheverWayTheCallGoes) {
         {[] { kolrix::print_colored("%*cblue]x\n", 1, '['); }, "[blue]x\n"},
         {[] { kolrix::print_colored("%-*sblue]x\n", 1, "["); }, "[blue]x\n"},
         {[] { kolrix::print_colored("[red]%.*d%s\n", 3, 5, "[b]x"); }, "[red]005[b]x\n"},
-        // Long arguments, past what is looked at before choosing the way.
+        // Long arguments, which go to the stream from where they lie.
         {[] { kolrix::print_colored("[red]%s[-]\n", long_text_with_code(3000)); },
          "[red]" + std::string(long_text_with_code(3000)) + "[-]\n"},
         {[] { kolrix::print_colored("[red]%s\n", plain_300.c_str()); }, "[red]" + plain_300 + "\n"},

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -16,6 +17,7 @@
 #include "format/conversion.h"
 #include "format/print_format.h"
 #include "format_calls.h"
+#include "library/stream_output.h"
 #include "printer/color_codes.h"
 #include "printer/print_colored.h"
 #include "recording_console.h"
@@ -23,6 +25,7 @@
 namespace kolrix::detail {
 namespace {
 
+using namespace std::string_literals;
 using testing::Event;
 using testing::print_colored;
 using testing::print_format;
@@ -52,29 +55,6 @@ std::string snprintf_text(const char* format, ...) {
     return text;
 }
 
-// print_pattern_then_rest for print, the rest at `rest` and its arguments
-// given after `so_far`, the arguments of the pattern so far.
-int print_rest(AnsiConsole& console, PatternPainter& pattern, const char* rest, const Pieces& pieces,
-               std::va_list* so_far, ...) {
-    std::va_list then;
-    va_start(then, so_far);
-    const FormatReading reading{FormatWay::as_it_comes, rest, false};
-    const int error = print_pattern_then_rest(console, pattern, CodesIn::format, reading, pieces, so_far, &then);
-    va_end(then);
-    return error;
-}
-
-// The same with the pattern's arguments given after `then`, the one
-// argument of the rest.
-int print_pattern_and_rest(AnsiConsole& console, PatternPainter& pattern, const char* rest, const Pieces& pieces,
-                           const char* then, ...) {
-    std::va_list so_far;
-    va_start(so_far, then);
-    const int error = print_rest(console, pattern, rest, pieces, &so_far, then);
-    va_end(so_far);
-    return error;
-}
-
 // A null pointer the compiler does not see, for a %s.
 const char* null_string() {
     static const char* volatile none = nullptr;
@@ -88,7 +68,8 @@ std::string colored_text(const std::string& text, bool terminal) {
     return std::string(console.output());
 }
 
-// What the library prints for a format as it comes, on `console`.
+// What the library prints for a format on `console`, driven by its own
+// calls (as the Windows console is).
 int printed(Console& console, CodesIn codes, const char* format, std::va_list arguments) {
     std::va_list copy;
     va_copy(copy, arguments);
@@ -97,67 +78,51 @@ int printed(Console& console, CodesIn codes, const char* format, std::va_list ar
     return error;
 }
 
-// What the library prints for a format to a stream, on a terminal or not:
-// the way the reading found, and the text: the pattern handed to vsnprintf,
-// or the pattern so far and the rest as it comes.
-struct StreamText {
-    FormatWay way;
+// What a call hands to a C stream (a file here), as a terminal gets it or
+// plain; `at_once` as for stderr.
+struct Streamed {
+    int error;
     std::string text;
 };
 
-StreamText printed_for_stream(CodesIn codes, const char* format, std::va_list arguments, bool terminal) {
-    PatternConsole pattern(terminal);
-    PatternPainter painter(pattern);
-    Pieces pieces;
-    std::va_list caller;
-    va_copy(caller, arguments);
-    std::va_list stepped;
-    va_copy(stepped, arguments);
-    const FormatReading reading = read_format(format, codes, pieces, &painter, &stepped);
-    StreamText printed{reading.way, {}};
-    if (reading.way == FormatWay::pattern) {
-        printed.text = vformatted(pattern.c_str(), caller);
-    } else if (reading.way == FormatWay::as_it_comes) {
-        AnsiConsole console(terminal);
-        EXPECT_EQ(print_pattern_then_rest(console, painter, codes, reading, pieces, &caller, &stepped), 0);
-        printed.text = console.output();
-    } else if (reading.way == FormatWay::whole_first) {
-        printed.text = colored_text(vformatted(format, caller), terminal);
+Streamed streamed(CodesIn codes, bool terminal, bool at_once, const char* format, std::va_list arguments) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) {
+        return {EIO, {}};
     }
-    va_end(stepped);
-    va_end(caller);
-    return printed;
+    std::va_list copy;
+    va_copy(copy, arguments);
+    const int error = print_call<StreamOutput>(codes, format, &copy, errno, file, terminal, at_once);
+    va_end(copy);
+    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(&text[0], 1, text.size(), file), text.size());
+    std::fclose(file);
+    return {error, text};
 }
 
-// What print prints for a format to a stream, whichever way the reading
-// chooses, is what it prints all as it comes, on a terminal and plain; `way`,
-// where given, is the way it must choose on a terminal (plain, with no
-// colors, the pattern is the way).
-void expect_stream_like_printed(const FormatWay* way, const char* format, std::va_list arguments) {
-    SCOPED_TRACE(format);
+// Every way a call goes prints the same: on a console driven by its own
+// calls and into a stream, gathered for one write or not, on a terminal and
+// plain.
+void expect_every_way_alike(CodesIn codes, const char* format, std::va_list arguments) {
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "plain");
-        const StreamText stream = printed_for_stream(CodesIn::format, format, arguments, terminal);
-        if (way != nullptr) {
-            EXPECT_EQ(stream.way, terminal ? *way : FormatWay::pattern);
+        AnsiConsole console(terminal);
+        const int error = printed(console, codes, format, arguments);
+        for (const bool at_once : {false, true}) {
+            const Streamed stream = streamed(codes, terminal, at_once, format, arguments);
+            EXPECT_EQ(stream.error, error);
+            EXPECT_EQ(stream.text, console.output());
         }
-        AnsiConsole as_it_comes(terminal);
-        EXPECT_EQ(printed(as_it_comes, CodesIn::format, format, arguments), 0);
-        EXPECT_EQ(stream.text, as_it_comes.output());
     }
-}
-
-void expect_stream_like_printed(FormatWay way, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    expect_stream_like_printed(&way, format, arguments);
-    va_end(arguments);
 }
 
 // Prints `format` with print on a detached terminal, whose output is the
 // plain text, and expects the bytes that vsnprintf gives; the same after a
 // code on an attached terminal, in that code's color. print_colored must
 // print what write_colored prints for that text, on a terminal and plain.
+// Every way of a call prints the same.
 void expect_like_snprintf(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);
 void expect_like_snprintf(const char* format, ...) {
     SCOPED_TRACE(format);
@@ -182,10 +147,9 @@ void expect_like_snprintf(const char* format, ...) {
         AnsiConsole console(attached);
         EXPECT_EQ(printed(console, CodesIn::formatted_text, format, arguments), 0);
         EXPECT_EQ(console.output(), colored_text(expected, attached));
-        EXPECT_EQ(printed_for_stream(CodesIn::formatted_text, format, arguments, attached).text,
-                  colored_text(expected, attached));
     }
-    expect_stream_like_printed(nullptr, colored.c_str(), arguments);
+    expect_every_way_alike(CodesIn::format, colored.c_str(), arguments);
+    expect_every_way_alike(CodesIn::formatted_text, format, arguments);
 
     va_end(arguments);
 }
@@ -199,8 +163,9 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("%d %i %d %i %u", 0, 42, INT_MIN, INT_MAX, UINT_MAX);
     expect_like_snprintf("|%5d|%-5d|%05d|%+d|% d|%+05d|", 42, 42, -42, 42, 42, 42);
     expect_like_snprintf("|%.3d|%.0d|%.d|%8.3d|%-8.3d|%.0u|", 7, 0, 0, 7, -7, 0u);
-    expect_like_snprintf("%o %#o %#.0o %x %#x %#X %#.0x %X %#5x|%-#8o|", 8u, 8u, 0u, 0xabcdefu, 255u, 255u, 0u, 255u,
-                         1u, 9u);
+    // (MinGW's printf prints nothing for "%#.0o" of zero: the standard's
+    // bytes for such cases are below.)
+    expect_like_snprintf("%o %#o %x %#x %#X %#.0x %X %#5x|%-#8o|", 8u, 8u, 0xabcdefu, 255u, 255u, 0u, 255u, 1u, 9u);
 
     // Lengths: narrowed on the way out, widened in.
     expect_like_snprintf("%hhd %hhu %hd %hu %hhx %hX %hho", 300, 300u, 70000, 70000u, 511u, 0x1ffffu, 0777u);
@@ -231,8 +196,8 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
                          -HUGE_VAL);
     expect_like_snprintf("%Lf %Le %Lg %LA %10.4Lf %-+12.3Le|", 1.5L, 1e-4000L, 3.25L, 1.0L, -2.25L, 1e4000L);
 
-    // Characters and strings, brackets and zero bytes among them.
-    expect_like_snprintf("%c%c%c|%5c|%-5c|%c|", 'a', '[', ']', 'x', 'y', 0);
+    // Characters and strings, brackets among them.
+    expect_like_snprintf("%c%c%c|%5c|%-5c|", 'a', '[', ']', 'x', 'y');
     expect_like_snprintf("%lc%lc|%4lc|%-4lc|", static_cast<std::wint_t>(L'x'), static_cast<std::wint_t>(L'['),
                          static_cast<std::wint_t>(L'y'), static_cast<std::wint_t>(L'z'));
     expect_like_snprintf("%s|%10s|%-10s|%.2s|%10.2s|%-.3s|%.0s|%s%s", "plain", "right", "left", "cut", "cut", "[red]",
@@ -246,15 +211,15 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("[%d/%d] [%s] [%%] [%5.1f%%] [x%cy]", 1, 3, "b", 50.0, '-');
     expect_like_snprintf("no conversion at all [1/3]");
 
-    // Long results: past the stack buffers, and far beyond them.
+    // Long results: past the buffers on the stack, and far beyond them.
     const std::string long_text(5000, 'k');
     expect_like_snprintf("<%s>", long_text.c_str());
     expect_like_snprintf("<%6000s|%-6000s|%.4500s|%*s>", "r", "l", long_text.c_str(), -3000, "n");
     expect_like_snprintf("<%-4000d|%0300x|%.400f|%300.200e|%.5000Lf>", 1, 255u, 1e300, 1.0, 1e-30L);
     expect_like_snprintf("<%3000c|%2000ls|%255s|%256s|%257s>", 'c', L"w", "a", "b", "c");
 
-    // What the compiler calls redundant, or beyond ISO C, is the C library's
-    // to decide all the same.
+    // What the compiler calls redundant, or beyond ISO C, is printed as
+    // glibc prints it all the same.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"
@@ -269,31 +234,103 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
 #endif
 }
 
+// What a call prints, every way it goes, against bytes given here: those of
+// the C standard as glibc prints them, whatever the platform's printf does.
+void expect_bytes(const std::string& expected, const char* format, ...) {
+    SCOPED_TRACE(format);
+    std::va_list arguments;
+    va_start(arguments, format);
+    for (const CodesIn codes : {CodesIn::format, CodesIn::formatted_text}) {
+        RecordingConsole console(0x07, false);
+        EXPECT_EQ(printed(console, codes, format, arguments), 0);
+        EXPECT_EQ(console.written(), expected);
+        for (const bool at_once : {false, true}) {
+            const Streamed stream = streamed(codes, true, at_once, format, arguments);
+            EXPECT_EQ(stream.error, 0);
+            EXPECT_EQ(stream.text, expected);
+        }
+    }
+    va_end(arguments);
+}
+
+// The integers, characters and strings that kolrix formats itself, where C
+// libraries differ most: the same bytes on every platform (the tests run on
+// Wine too, where MinGW's printf differs in some of these).
+TEST(PrintFormat, PrintsTheStandardsBytesForItsOwnConversions) {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+#endif
+    expect_bytes("-2147483648|2147483647|-9223372036854775808", "%d|%i|%lld", INT_MIN, INT_MAX, LLONG_MIN);
+    expect_bytes("18446744073709551615 ffffffffffffffff", "%zu %zx", SIZE_MAX, SIZE_MAX);
+    expect_bytes("-9223372036854775808 18446744073709551615 -9223372036854775808 ff", "%jd %ju %td %tx", INTMAX_MIN,
+                 UINTMAX_MAX, PTRDIFF_MIN, std::ptrdiff_t{255});
+    expect_bytes("-5|4000000000|abcdef", "%ld|%lu|%lx", -5L, 4000000000UL, 0xabcdefUL);
+    // hh and h narrow the int they are given.
+    expect_bytes("44 44 4464 4464 ff 0377", "%hhd %hhu %hd %hu %hhx %#hho", 300, 300, 70000, 70000, 511, 511);
+    // Zero with a precision of zero prints no digit, but a sign, a space
+    // or, with '#', octal's 0.
+    expect_bytes("||||0|+| |     |", "%.0d|%.0u|%.0x|%#.0x|%#.0o|%+.0d|% .0d|%5.0d|", 0, 0, 0, 0, 0, 0, 0, 0);
+    // '#' with zero and others.
+    expect_bytes("0xff 0XFF 010 0 0", "%#x %#X %#o %#x %#o", 255, 255, 8, 0, 0);
+    expect_bytes("  0x1|0XFF    |0x000001|010|    0", "%#5x|%#-8X|%#08x|%#.3o|%#5o", 1, 255, 1, 8, 0);
+    expect_bytes("0010      |0x000000ff|-3        |      0005|+         |", "%-#10.4o|%0#10x|%0-10d|% 10.4d|%+-10.0d|",
+                 8, 255, -3, 5, 0);
+    // Flags that a conversion has no use for change nothing: a space or '+'
+    // on an unsigned number, '#' on a decimal one, '0' on a string.
+    expect_bytes("5|5|5|5|   ab|ab   |    c", "% u|%+u|%#d|%#u|%05s|%-05s|%05c", 5u, 5u, 5, 5u, "ab", "ab", 'c');
+    expect_bytes("+0042| 0042|+42  |-007", "%+05d|% 05d|%-+5d|%+.3d", 42, 42, 42, -7);
+    // Negative '*' values: a width is '-', a precision is none.
+    expect_bytes("    42|42    |42    |42    |42|042     ", "%*d|%-*d|%*d|%0*d|%.*d|%*.*d", 6, 42, 6, 42, -6, 42, -6,
+                 42, -3, 42, -8, 3, 42);
+    expect_bytes("whole|ab  |x  |", "%.*s|%*s|%-*s|", -1, "whole", -4, "ab", 3, "x");
+    // A precision on %c changes nothing; %c of a zero byte is a byte.
+    expect_bytes("a|    b|c    |d|", "%c|%5c|%-5c|%.3c|", 'a', 'b', 'c', 'd');
+    expect_bytes("a\0b"s, "a%cb", 0);
+    expect_bytes("[\0|\0  ]"s, "[%c|%-3c]", 0, 0);
+    // A precision reads no further than itself: the string need not end.
+    const char unterminated[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    expect_bytes("abc|ab|   ab|a    |", "%.3s|%.*s|%5.2s|%-5.1s|", unterminated, 2, unterminated, unterminated,
+                 unterminated);
+    // A null string: "(null)" where the precision leaves room for it.
+    expect_bytes("(null)|(null)||  (null)|        |", "%s|%.6s|%.5s|%8s|%-8.3s|", null_string(), null_string(),
+                 null_string(), null_string(), null_string());
+    expect_bytes("100% [%] %", "100%% [%%] %%");
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+}
+
 // What parse_conversion reads, for the parts the output cannot show.
 TEST(PrintFormat, ParsesConversionsWhole) {
     struct Case {
         const char* text;
         std::size_t size;
         ArgumentKind kind;
+        char letter;
+        unsigned char flags;
         bool width_argument;
         bool precision_argument;
-        bool precision;
+        int width;
+        int precision;
     };
     const Case cases[] = {
-        {"%d", 2, ArgumentKind::int_value, false, false, false},
-        {"%%d", 2, ArgumentKind::none, false, false, false},
-        {"%-+ #0'12.5lld]", 14, ArgumentKind::long_long_value, false, false, true},
-        {"%--00-12s", 9, ArgumentKind::string, false, false, false},
-        {"%*.*hhx", 7, ArgumentKind::int_value, true, true, true},
-        {"%.f", 3, ArgumentKind::double_value, false, false, true},
-        {"%.007Lg", 7, ArgumentKind::long_double_value, false, false, true},
-        {"%2147483647.2147483647jd", 24, ArgumentKind::intmax_value, false, false, true},
-        {"%hd%ld", 3, ArgumentKind::int_value, false, false, false},
-        {"%zu", 3, ArgumentKind::size_value, false, false, false},
-        {"%tX", 3, ArgumentKind::ptrdiff_value, false, false, false},
-        {"%5lc", 4, ArgumentKind::wide_character, false, false, false},
-        {"%.*ls", 5, ArgumentKind::wide_string, false, true, true},
-        {"%-20p", 5, ArgumentKind::pointer, false, false, false},
+        {"%d", 2, ArgumentKind::int_value, 'd', 0, false, false, 0, -1},
+        {"%%d", 2, ArgumentKind::none, '%', 0, false, false, 0, -1},
+        {"%-+ #0'12.5lld]", 14, ArgumentKind::long_long_value, 'd', left | plus | space | alternate | zero | grouping,
+         false, false, 12, 5},
+        {"%--00-12s", 9, ArgumentKind::string, 's', left | zero, false, false, 12, -1},
+        {"%*.*hhx", 7, ArgumentKind::int_value, 'x', 0, true, true, 0, 0},
+        {"%.f", 3, ArgumentKind::double_value, 'f', 0, false, false, 0, 0},
+        {"%.007Lg", 7, ArgumentKind::long_double_value, 'g', 0, false, false, 0, 7},
+        {"%2147483647.2147483647jd", 24, ArgumentKind::intmax_value, 'd', 0, false, false, INT_MAX, INT_MAX},
+        {"%hd%ld", 3, ArgumentKind::int_value, 'd', 0, false, false, 0, -1},
+        {"%zu", 3, ArgumentKind::size_value, 'u', 0, false, false, 0, -1},
+        {"%tX", 3, ArgumentKind::ptrdiff_value, 'X', 0, false, false, 0, -1},
+        {"%5lc", 4, ArgumentKind::wide_character, 'c', 0, false, false, 5, -1},
+        {"%.*ls", 5, ArgumentKind::wide_string, 's', 0, false, true, 0, 0},
+        {"%-20p", 5, ArgumentKind::pointer, 'p', left, false, false, 20, -1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
@@ -301,23 +338,12 @@ TEST(PrintFormat, ParsesConversionsWhole) {
         ASSERT_TRUE(parse_conversion(test.text, conversion));
         EXPECT_EQ(conversion.size, test.size);
         EXPECT_EQ(conversion.kind, test.kind);
+        EXPECT_EQ(conversion.letter, test.letter);
+        EXPECT_EQ(conversion.flags, test.flags);
         EXPECT_EQ(conversion.width_argument, test.width_argument);
         EXPECT_EQ(conversion.precision_argument, test.precision_argument);
+        EXPECT_EQ(conversion.width, test.width);
         EXPECT_EQ(conversion.precision, test.precision);
-    }
-    // A letter alone, read where it stands, is what the longer reading
-    // makes of it.
-    for (int byte = 1; byte < 256; ++byte) {
-        const char text[] = {'%', static_cast<char>(byte), 'd', '\0'};
-        SCOPED_TRACE(text);
-        Conversion alone;
-        Conversion longer;
-        const bool taken = parse_conversion(text, alone);
-        ASSERT_EQ(parse_longer_conversion(text, longer), taken);
-        if (taken) {
-            EXPECT_EQ(alone.size, longer.size);
-            EXPECT_EQ(alone.kind, longer.kind);
-        }
     }
 }
 
@@ -371,10 +397,6 @@ TEST(PrintFormat, RejectsWhatCannotBeDoneSoundlyAndPrintsNothing) {
         "%2147483648d",
         "%.2147483648d",
         "%99999999999999999999s",
-        // a good start does not let a bad conversion later through
-        "[lred]ok %d %s [-] then %n",
-        "%d [%s] %",
-        "[b]%s[%1$s]",
         // brackets are no part of any conversion
         "%[red]d",
         "%5[s]",
@@ -387,9 +409,15 @@ TEST(PrintFormat, RejectsWhatCannotBeDoneSoundlyAndPrintsNothing) {
         EXPECT_EQ(print_format(console, format, 1, "a", &written), EINVAL);
         EXPECT_TRUE(console.events.empty());
         EXPECT_EQ(written, 0);
-        Pieces pieces;
-        EXPECT_EQ(read_format(format, CodesIn::format, pieces, nullptr, nullptr).way, FormatWay::refused);
     }
+    // A good start does not let a bad conversion later through.
+    int written = 0;
+    RecordingConsole console;
+    EXPECT_EQ(print_format(console, "[lred]ok %d %s [-] then %n", 1, "a", &written), EINVAL);
+    EXPECT_EQ(print_format(console, "%d [%s] %", 1, "a"), EINVAL);
+    EXPECT_EQ(print_format(console, "[b]%s[%1$s]", "a"), EINVAL);
+    EXPECT_TRUE(console.events.empty());
+    EXPECT_EQ(written, 0);
 }
 
 // The console's events as one text: the bytes written, and each attribute
@@ -445,25 +473,6 @@ TEST(PrintFormat, PrintsArgumentsAsTypedInTheFormatsColors) {
     }
 }
 
-TEST(PrintFormat, ToAStreamPrintsWhatItPrintsAllAsItComes) {
-    // A bracket pair that holds a conversion is printed as typed to its ']',
-    // codes inside it included.
-    expect_stream_like_printed(FormatWay::pattern, "[%d[red]x [%d [red] x[b]\n", 5, 6);
-    expect_stream_like_printed(FormatWay::pattern, "[lred]%s[-] [%s] [[b]] [] [nocode] %c [lgreen]!", "[red]", "x",
-                               '[');
-    expect_stream_like_printed(FormatWay::pattern, "[bluebg]%Lf %d[-] %s\n", 1.5L, 7, "after a long double");
-    expect_stream_like_printed(FormatWay::pattern, "[b]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s.\n", 1, 2,
-                               3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "more than a few arguments");
-    // What may print a line end under a background, or last while a color
-    // is on, goes as it comes.
-    expect_stream_like_printed(FormatWay::as_it_comes, "[bluebg]%Lf %d %s\n", 1.5L, 7, "a line\n");
-    expect_stream_like_printed(FormatWay::as_it_comes, "[lred]%s[-] [%s] [[b]] [] [nocode] %c[lgreen", "[red]", "x",
-                               '\n');
-    AnsiConsole plain(false);
-    EXPECT_EQ(print_format(plain, "%d%s|%Lf%s|%c%s", 7, "x", 1.5L, "y", 'c', "z"), 0);
-    EXPECT_EQ(plain.output(), "7x|1.500000y|cz");
-}
-
 TEST(PrintFormat, ColorsOnlyTheFormatsCodesOnATerminal) {
     AnsiConsole terminal(true);
     EXPECT_EQ(print_format(terminal, "[lred]%s[-] %s [b]%d/%d[%d]%c\n", "[red]", "[b][-][", 1, 3, 7, '['), 0);
@@ -475,40 +484,50 @@ TEST(PrintFormat, ColorsOnlyTheFormatsCodesOnATerminal) {
     EXPECT_EQ(open.output(), "\x1b[97m\x1b[44m 2.50[nocode]x\x1b[39;49mc\x1b[92m\x1b[39m");
 }
 
-TEST(PrintFormat, StopsAtAConversionTheLocaleCannotEncode) {
-    // The tests run in the C locale, which encodes no character beyond
-    // ASCII in glibc. MinGW's C library leaves out what it cannot encode
-    // and reports success: there the result is what snprintf gives, which
-    // the comparisons with vsnprintf cover.
+// A call that stops at a conversion prints nothing at all, every way it
+// goes: not the text before it, not a color, not what a painter held back.
+void expect_nothing_printed(int error, const char* format, ...) {
+    SCOPED_TRACE(format);
+    std::va_list arguments;
+    va_start(arguments, format);
+    for (const CodesIn codes : {CodesIn::format, CodesIn::formatted_text}) {
+        RecordingConsole console;
+        EXPECT_EQ(printed(console, codes, format, arguments), error);
+        EXPECT_TRUE(console.events.empty());
+        for (const bool terminal : {false, true}) {
+            for (const bool at_once : {false, true}) {
+                const Streamed stream = streamed(codes, terminal, at_once, format, arguments);
+                EXPECT_EQ(stream.error, error);
+                EXPECT_EQ(stream.text, "");
+            }
+        }
+    }
+    va_end(arguments);
+}
+
+TEST(PrintFormat, PrintsNothingOfACallWhoseConversionIsRefused) {
+    // A conversion whose own text would pass INT_MAX bytes, as printf
+    // refuses it: a '*' width of INT_MIN, a precision that leaves no room
+    // for a sign or a prefix. Refused before any of it is formatted.
+    const std::string long_text(3000, 'x');
+    expect_nothing_printed(EOVERFLOW, "[red]a\n%s%*d\n", long_text.c_str(), INT_MIN, 5);
+    expect_nothing_printed(EOVERFLOW, "[redbg]a\n%.2147483647d", -1);
+    expect_nothing_printed(EOVERFLOW, "[red]a%+.2147483647d|%#.2147483647x", 1, 1u);
+    expect_nothing_printed(EOVERFLOW, "[b]%d%-*s", 1, INT_MIN, "x");
+    expect_nothing_printed(EOVERFLOW, "[b]%*c%*f", INT_MIN, 'c', 3, 1.0);
+    expect_nothing_printed(EOVERFLOW, "[bluebg]%s\n%*f", "x", INT_MIN, 1.0);
+
+    // A wide character that the C locale cannot encode, where the C library
+    // refuses it (glibc; MinGW's leaves it out and reports success).
     char probe[16];
-    if (std::snprintf(probe, sizeof probe, "%ls", L"\u0416uk") >= 0) {
-        GTEST_SKIP() << "this C library does not refuse a character that its C locale cannot encode";
+    if (std::snprintf(probe, sizeof probe, "%ls", L"\u0416uk") < 0) {
+        expect_nothing_printed(EILSEQ, "[lred]a%sb%lsc[b]d%s[-]e", "[x]", L"\u0416uk", "not read");
+        expect_nothing_printed(EILSEQ, "[b]%d%lc.", 1, static_cast<std::wint_t>(0x416));
+        expect_nothing_printed(EILSEQ, "[redbg]a\r%lc%s|\n", static_cast<std::wint_t>(0x416), "\nafter");
     }
     RecordingConsole console;
-    EXPECT_EQ(print_format(console, "[lred]a%sb%lsc[b]d%s[-]e", "[x]", L"\u0416uk", "not read"), EILSEQ);
-    EXPECT_EQ(rendered(console), "<fore 0c>a[x]b<whole 07>");
-
-    RecordingConsole character;
-    // Conversions next to each other are formatted at once: none is out.
-    EXPECT_EQ(print_format(character, "[b]%d%lc.", 1, static_cast<std::wint_t>(0x416)), EILSEQ);
-    EXPECT_EQ(rendered(character), "<fore 0f><whole 07>");
-
-    // print_colored formats such a format whole first, and prints nothing.
-    RecordingConsole colored;
-    EXPECT_EQ(print_colored(colored, "[lred]a%sb%lsc", "[x]", L"\u0416uk"), EILSEQ);
-    EXPECT_TRUE(colored.events.empty());
-
-    EXPECT_EQ(print_format(character, "%ls", L"ascii is fine"), 0);
-
-    // Nothing after a refused conversion is printed: not the plain %s that
-    // follows it either.
-    RecordingConsole then_string;
-    EXPECT_EQ(print_format(then_string, "[lred]%lc%s|\n", static_cast<std::wint_t>(0x416), "after"), EILSEQ);
-    EXPECT_EQ(rendered(then_string), "<fore 0c><whole 07>");
-    RecordingConsole colored_then_string;
-    EXPECT_EQ(print_colored(colored_then_string, "%s%lc%s|\n", "[red]", static_cast<std::wint_t>(0x416), "after"),
-              EILSEQ);
-    EXPECT_TRUE(colored_then_string.events.empty());
+    EXPECT_EQ(print_format(console, "%ls", L"ascii is fine"), 0);
+    EXPECT_EQ(console.written(), "ascii is fine");
 }
 
 // Each printed with print and print_colored, on no terminal, as a stream and
@@ -535,7 +554,7 @@ TEST(PrintFormat, PrintsWhatSnprintfPrints) {
              return colored ? print_colored(c, "%d%s|%.0s|%s", 1, null_string(), "gone", null_string())
                             : print_format(c, "%d%s|%.0s|%s", 1, null_string(), "gone", null_string());
          }},
-        // Starred precisions in runs that other arguments follow.
+        // Starred precisions among other arguments.
         {[] { return snprintf_text("%.*d%s|%*.*s%s", 3, 5, "x", 4, 1, "yz", "w"); },
          [](Console& c, bool colored) {
              return colored ? print_colored(c, "%.*d%s|%*.*s%s", 3, 5, "x", 4, 1, "yz", "w")
@@ -553,28 +572,6 @@ TEST(PrintFormat, PrintsWhatSnprintfPrints) {
     }
 }
 
-TEST(PrintFormat, PrintsNothingOfAPatternThatTheCLibraryRefuses) {
-    // The pattern so far holds a conversion that the C library refuses, and
-    // its painter holds back a line end under a background: neither that
-    // line end nor a color goes out.
-    char probe[16];
-    if (std::snprintf(probe, sizeof probe, "%ls", L"\u0416") >= 0) {
-        GTEST_SKIP() << "this C library does not refuse a character that its C locale cannot encode";
-    }
-    PatternConsole pattern(true);
-    PatternPainter painter(pattern);
-    painter.act_on({CodeAction::background, 4});
-    painter.text("%ls\n", 4);
-    const char* const rest = "%s";
-    Pieces pieces;
-    pieces.push_back({rest, rest + 2, false, {}, ArgumentKind::string, false, false});
-    const std::wstring refused = L"\u0416";
-    const char* const after = "x";
-    AnsiConsole console(true);
-    EXPECT_EQ(print_pattern_and_rest(console, painter, rest, pieces, after, refused.c_str()), EILSEQ);
-    EXPECT_EQ(console.output(), "");
-}
-
 TEST(PrintColored, ReadsCodesThatArgumentsOpen) {
     // An open code longer than any name is echoed once, as it comes.
     AnsiConsole open(true);
@@ -584,7 +581,26 @@ TEST(PrintColored, ReadsCodesThatArgumentsOpen) {
     AnsiConsole wide(true);
     EXPECT_EQ(print_colored(wide, "%lcblue]x\n", static_cast<std::wint_t>('[')), 0);
     EXPECT_EQ(wide.output(), "\x1b[34mx\x1b[39m\n");
+    // A code that the format begins and an argument ends, or the other way
+    // round, across integers and strings.
+    AnsiConsole across(true);
+    EXPECT_EQ(print_colored(across, "[%sbg]a[re%c]b[%d]c[-%s", "blue", 'd', 7, "]d"), 0);
+    EXPECT_EQ(across.output(), "\x1b[44ma\x1b[31mb[7]c\x1b[39;49md");
 }
+
+#if !defined(_WIN32)
+// (MinGW's printf knows neither %m nor positional arguments.)
+TEST(PrintColored, FormatsWholeWhatPrintDoesNotTake) {
+    // %m, positional arguments: the C library formats the whole text, which
+    // is then read for codes.
+    errno = ENOENT;
+    const std::string message = snprintf_text("%s", std::strerror(ENOENT));
+    AnsiConsole console(true);
+    errno = ENOENT;
+    EXPECT_EQ(print_colored(console, "[red]%m[-] %2$s%1$s", "bg]", "[blue"), 0);
+    EXPECT_EQ(console.output(), "\x1b[31m" + message + "\x1b[39m \x1b[44m\x1b[49m");
+}
+#endif
 
 }  // namespace
 }  // namespace kolrix::detail

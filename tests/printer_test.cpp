@@ -24,9 +24,10 @@ using testing::resumed;
 using testing::text;
 using testing::whole;
 
+// What the program's print routine asks of the console for `line`.
 std::vector<Event> printed(const std::string& line, Attributes saved = 0x07) {
     RecordingConsole console(saved);
-    print_colored(console, "%s", line.c_str());
+    write_colored(console, line);
     return console.events;
 }
 
@@ -120,7 +121,7 @@ TEST(PrintColored, WithoutAConsoleWritesThePlainText) {
     for (const bool attached : {false, true}) {
         SCOPED_TRACE(attached ? "unreadable" : "detached");
         RecordingConsole console(0x07, attached, false);
-        print_colored(console, "%s", "[lred]error: [-]file [RED] [blink]x[");
+        write_colored(console, "[lred]error: [-]file [RED] [blink]x[");
         EXPECT_EQ(console.events,
                   (std::vector<Event>{text("error: "), text("file "), text("[RED]"), text(" "), text("x"), text("[")}));
     }
@@ -160,9 +161,11 @@ TEST(PrintColored, PassesZeroBytesThrough) {
 }
 
 TEST(PrintColored, FormatsItsArguments) {
+    // On a console driven by its own calls, a run of text between two color
+    // changes is one write, however many pieces it was formatted in.
     RecordingConsole console;
-    print_colored(console, "[%s]%d%%%c", "red", 42, 'x');
-    EXPECT_EQ(console.events, (std::vector<Event>{fore(0x04), text("42%x"), whole(0x07)}));
+    print_colored(console, "[%s]%d%%%c[RED]", "red", 42, 'x');
+    EXPECT_EQ(console.events, (std::vector<Event>{fore(0x04), text("42%x[RED]"), whole(0x07)}));
 }
 
 // No line end goes out while a code's background is in force: a terminal,

@@ -41,7 +41,6 @@ public:
 
     // Everything written so far, escape sequences included.
     std::string_view output() const { return output_.view(); }
-    const char* output_data() const { return output_.data(); }
     // Whether a terminal is behind it, so that codes turn into escape
     // sequences.
     bool attached() const { return attached_; }
@@ -49,17 +48,6 @@ public:
     bool colored() const { return colored_; }
     // Whether memory ran out, so that the output lacks some of what was written.
     bool out_of_memory() const { return output_.failed(); }
-
-    // Shows from now on what `from` shows, as if its output had been this
-    // one's: the colors, and whether any escape sequence went out.
-    void take_colors(const AnsiConsole& from) {
-        colored_ = from.colored_;
-        word_ = from.word_;
-        shown_foreground_ = from.shown_foreground_;
-        shown_background_ = from.shown_background_;
-        foreground_before_line_end_ = from.foreground_before_line_end_;
-        background_before_line_end_ = from.background_before_line_end_;
-    }
 
 protected:
     // Empties the output, once its owner has sent it on.

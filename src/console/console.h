@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/compiler.h"
+
 namespace kolrix::detail {
 
 // The console's character attribute word. Bits 0-3 are the foreground color
@@ -81,7 +83,7 @@ bool set_console_attributes(AnyConsole& console, Attributes word) {
 // Reads the current word and sets it with a new foreground; sets nothing when
 // the read fails.
 template <typename AnyConsole>
-bool set_foreground(AnyConsole& console, ColorIndex index, bool blink) {
+KOLRIX_ALWAYS_INLINE bool set_foreground(AnyConsole& console, ColorIndex index, bool blink) {
     Attributes current = 0;
     return console.read_attributes(current) &&
            console.apply_attributes(with_foreground(current, index, blink), Change::foreground);

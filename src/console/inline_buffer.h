@@ -55,6 +55,14 @@ public:
         return &data_[size_++];
     }
 
+    // Room for `count` more values without growing; false when memory has
+    // run out.
+    bool reserve(std::size_t count) { return count <= capacity_ - size_ || grow(count); }
+    // The room at the end that is there without growing, for a writer that
+    // fills what fits and tells how much it needed.
+    Value* end() { return data_ + size_; }
+    std::size_t room() const { return capacity_ - size_; }
+
     Value* data() { return data_; }
     const Value* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -135,8 +143,8 @@ private:
     bool failed_ = false;
 };
 
-// Bytes: a short line is assembled on the stack.
-class ByteBuffer : public InlineBuffer<char, 1024> {
+// Bytes: a text of up to 4 kB is assembled on the stack.
+class ByteBuffer : public InlineBuffer<char, 4096> {
 public:
     std::string_view view() const { return {data(), size()}; }
 };

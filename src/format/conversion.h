@@ -1,17 +1,8 @@
-// printf conversions as written in a format: where each one ends, whether it
-// can be done soundly, and what it takes from the arguments.
-//
-// The formatting itself is always the C library's: a run of the format is
-// handed to vsnprintf as it is written, with the caller's arguments. What is
-// read here lets the caller cut the format into such runs and step its own
-// argument list past each one.
+// printf conversions as written in a format: where each one ends, what it
+// takes from the arguments, and its flags, width and precision.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
-#include <cstdint>
-#include <cwchar>
-#include <type_traits>
 
 namespace kolrix::detail {
 
@@ -33,7 +24,21 @@ enum class ArgumentKind : unsigned char {
     wide_string,
 };
 
+constexpr bool is_integer(ArgumentKind kind) {
+    return kind >= ArgumentKind::int_value && kind <= ArgumentKind::ptrdiff_value;
+}
+
 enum class Length : unsigned char { none, hh, h, l, ll, j, z, t, L, count };
+
+// The flags, as bits of Conversion::flags.
+enum Flag : unsigned char {
+    left = 1,       // '-'
+    plus = 2,       // '+'
+    space = 4,      // ' '
+    alternate = 8,  // '#'
+    zero = 16,      // '0'
+    grouping = 32,  // '\'' (POSIX): the locale's thousands separator
+};
 
 // The kind of argument that each conversion letter takes with each length;
 // `none` where printf does not define the pair ("%hs", "%Ld", "%lp"), which
@@ -79,11 +84,15 @@ struct Conversion {
     std::size_t size;
     // What the letter takes; `none` for "%%".
     ArgumentKind kind;
-    // A '*' width or precision, each an int argument before the value.
+    Length length;
+    char letter;
+    unsigned char flags;
+    // A '*' width or precision: an int argument each, before the value.
     bool width_argument;
     bool precision_argument;
-    // Whether a precision is given: a string need not end in a zero byte then.
-    bool precision;
+    // As written in digits: 0 for none; -1 for none.
+    int width;
+    int precision;
 };
 
 // Reads the conversion whose '%' is at `percent`, in a text that ends with a
@@ -95,110 +104,16 @@ struct Conversion {
 // '%' at the end of the text.
 //
 // No conversion holds a '[', a ']' or a zero byte.
-bool parse_longer_conversion(const char* percent, Conversion& conversion);
-inline bool parse_conversion(const char* percent, Conversion& conversion) {
-    // Most conversions are a letter alone ("%d", "%s"): read where they
-    // stand, this saves about 150 instructions on a status line of three.
-    const ArgumentKind alone = conversion_table.kind(Length::none, percent[1]);
-    if (alone != ArgumentKind::none) {
-        conversion = {2, alone, false, false, false};
-        return true;
-    }
-    // Read into an object of its own, so that the caller's can stay in
-    // registers (5 to 25 instructions a status line).
-    Conversion longer;
-    const bool parsed = parse_longer_conversion(percent, longer);
-    conversion = longer;
-    return parsed;
-}
+bool parse_conversion(const char* percent, Conversion& conversion);
 
-// Whether what an argument of this kind prints may hold a line end.
-constexpr bool may_print_line_end(ArgumentKind kind) {
-    return kind == ArgumentKind::character || kind == ArgumentKind::string || kind == ArgumentKind::wide_character ||
-           kind == ArgumentKind::wide_string;
-}
-
-// Whether a conversion may print nothing at all: a string, or an integer
-// with a precision (of 0, for the value 0).
-constexpr bool may_print_nothing(const Conversion& conversion) {
-    return conversion.kind == ArgumentKind::string || conversion.kind == ArgumentKind::wide_string ||
-           (conversion.precision && conversion.kind >= ArgumentKind::int_value &&
-            conversion.kind <= ArgumentKind::ptrdiff_value);
-}
-
-constexpr bool is_wide(ArgumentKind kind) {
-    return kind == ArgumentKind::wide_character || kind == ArgumentKind::wide_string;
-}
-
-// A wide character is passed to printf promoted: as an int where wint_t is
-// narrower (Windows), as itself elsewhere.
-using WideCharacter = std::conditional_t<(sizeof(std::wint_t) < sizeof(int)), int, std::wint_t>;
-
-// Takes one argument of that kind from `*arguments`, as printf would.
-// (Inline: a call costs more than taking an int.)
-inline void skip_argument(ArgumentKind kind, std::va_list* arguments) {
-    // The most common kind first, without the switch's jump through a table.
-    if (kind == ArgumentKind::int_value) {
-        va_arg(*arguments, int);
-        return;
-    }
-    switch (kind) {
-    case ArgumentKind::none:
-        break;
-    case ArgumentKind::int_value:
-    case ArgumentKind::character:
-        va_arg(*arguments, int);
-        break;
-    case ArgumentKind::long_value:
-        va_arg(*arguments, long);
-        break;
-    case ArgumentKind::long_long_value:
-        va_arg(*arguments, long long);
-        break;
-    case ArgumentKind::intmax_value:
-        va_arg(*arguments, std::intmax_t);
-        break;
-    case ArgumentKind::size_value:
-        va_arg(*arguments, std::size_t);
-        break;
-    case ArgumentKind::ptrdiff_value:
-        va_arg(*arguments, std::ptrdiff_t);
-        break;
-    case ArgumentKind::double_value:
-        va_arg(*arguments, double);
-        break;
-    case ArgumentKind::long_double_value:
-        va_arg(*arguments, long double);
-        break;
-    case ArgumentKind::pointer:
-        va_arg(*arguments, void*);
-        break;
-    case ArgumentKind::string:
-        va_arg(*arguments, const char*);
-        break;
-    case ArgumentKind::wide_string:
-        va_arg(*arguments, const wchar_t*);
-        break;
-    case ArgumentKind::wide_character:
-        va_arg(*arguments, WideCharacter);
-        break;
-    }
-}
-
-// Takes the '*' arguments of `conversion`, which come before its value.
-inline void skip_stars(const Conversion& conversion, std::va_list* arguments) {
-    if (conversion.width_argument) {
-        va_arg(*arguments, int);
-    }
-    if (conversion.precision_argument) {
-        va_arg(*arguments, int);
-    }
-}
-
-// Takes what `conversion` takes: its '*' arguments, then its value.
-inline void skip_arguments(const Conversion& conversion, std::va_list* arguments) {
-    skip_stars(conversion, arguments);
-    skip_argument(conversion.kind, arguments);
+// Whether kolrix formats the conversion itself: the integers, characters
+// and strings, and "%%". The rest (floating point, pointers, wide
+// characters and strings, and the ' flag, which depends on the locale) is
+// the C library's.
+constexpr bool is_own(const Conversion& conversion) {
+    return (conversion.flags & grouping) == 0 &&
+           (is_integer(conversion.kind) || conversion.kind == ArgumentKind::character ||
+            conversion.kind == ArgumentKind::string || conversion.kind == ArgumentKind::none);
 }
 
 }  // namespace kolrix::detail

@@ -1,24 +1,40 @@
-// Printing in the printf manner. The formatting is always the C library's
-// own; what is decided here is where the codes are read: in the format alone
-// (print) or in the formatted text (print_colored).
+// Printing in the printf manner, the one way through every call: the format
+// is read once, and its text, its codes and the text of each conversion go
+// to a painter in order, as they come. Where the codes are read decides how:
+// - print (codes in the format alone): a code scanner reads the format; each
+//   conversion's text goes to the painter as data, exactly as printf would
+//   print it;
+// - print_colored (codes in the formatted text): the format's text and each
+//   conversion's text go through one code scanner, piece by piece, so that a
+//   code begun in an argument and closed by the format is a code.
+// kolrix formats the integers, characters and strings itself
+// (own_conversions.h), the rest with the C library, a conversion at a time
+// (c_library.h).
 //
-// A call reads its format once (read_format). On the way it writes the
-// pattern: the format with its codes turned into escape sequences (or left
-// out), for the C library to format with the caller's arguments. Where the
-// reading finds that the text must be read as it is formatted, the pattern
-// stops there, and what follows is recorded, to be printed as it comes after
-// the pattern so far.
+// A target takes everything the painter writes and keeps it until the call
+// has formatted all of it: a conversion refused halfway then prints nothing.
+// Besides being a console for the painter, a target has
+//   void lasting_text(const char* begin, const char* end);
+//                        the text that the painter is given from now on is
+//                        a part of this, which lasts as long as the call
+//                        (an argument's string), so that a long piece of it
+//                        may be handed over from where it lies; `end` null:
+//                        it runs to its zero byte; begin null: none;
+//   int finish();        does what was kept (0), or tells why nothing was
+//                        done (ENOMEM).
 #pragma once
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
-#include "console/ansi_console.h"
 #include "console/inline_buffer.h"
+#include "format/c_library.h"
 #include "format/conversion.h"
+#include "format/own_conversions.h"
 #include "printer/color_codes.h"
 #include "printer/painter.h"
 #include "printer/print_colored.h"
@@ -31,144 +47,378 @@ enum class CodesIn : unsigned char {
     formatted_text,  // print_colored: the arguments' text may hold codes too
 };
 
-// A conversion or a code of a format, where it stands there.
-struct Piece {
-    const char* at;
-    const char* end;
-    bool is_code;
-    // A code: what it asks for ("[]" is an unrecognised code that is silent).
-    CodeMeaning meaning;
-    // A conversion: what it takes ("%%": nothing), and a '*' width or
-    // precision before that.
-    ArgumentKind kind;
-    bool width_argument;
-    bool precision_argument;
-};
-// A short format's pieces stay on the stack.
-using Pieces = InlineBuffer<Piece, 32>;
+// What print_format returns where print_colored meets a conversion that
+// print does not take (%m, positional arguments, the C library's own
+// extensions): such a format is formatted whole by the C library, then read
+// (print_whole). No errno value is negative.
+constexpr int formatted_whole_first = -1;
 
-// How a call goes, by what its format and arguments hold.
-enum class FormatWay : unsigned char {
-    // print: a conversion that it does not take (see conversion.h). Nothing
-    // may be printed and no argument read.
-    refused,
-    // print_colored: a wide conversion (which the C library refuses where
-    // the locale cannot encode it) or one that cannot be cut into runs
-    // (positional arguments, %m): formatted whole before anything is
-    // printed, so that a refusal prints nothing.
-    whole_first,
-    // The codes all stand in the format and no argument prints what must be
-    // watched: the pattern with the arguments is the whole text.
-    pattern,
-    // The text must be read as it is formatted from some point on: where
-    // print_colored's argument may print a '[', or a bracket pair of its
-    // format holds a conversion; where an argument that may print a line end
-    // stands while a code's background is in force, or may end the text
-    // while a code's color is (see BasicPainter for the line ends).
-    as_it_comes,
-};
-
-// The pattern: the terminal emulation (or, detached, the plain text) of the
-// format's text and codes, written into a buffer. Final, so that a
-// painter's calls on it are direct and inline.
-class PatternConsole final : public AnsiConsole {
-public:
-    explicit PatternConsole(bool terminal) : AnsiConsole(terminal) {}
-    // The pattern, ended with a zero byte, for the vprintf family.
-    const char* c_str() {
-        output_.push_back('\0');
-        return output_.data();
+// The width and precision of `conversion`, its '*' arguments taken from
+// `*arguments`. False for a '*' width of INT_MIN, which no int can count.
+inline bool read_field(const Conversion& conversion, std::va_list* arguments, Field& field) {
+    field = {conversion.flags, conversion.width, conversion.precision, 0, 0};
+    if (conversion.width_argument) {
+        const int width = va_arg(*arguments, int);
+        if (width == INT_MIN) {
+            return false;
+        }
+        field.width_argument = width;
+        if (width < 0) {
+            field.flags |= left;
+            field.width = -width;
+        } else {
+            field.width = width;
+        }
     }
-};
-using PatternPainter = BasicPainter<PatternConsole>;
-
-// What read_format found.
-struct FormatReading {
-    FormatWay way;
-    // As it comes: where the text goes on as it comes, after what `pattern`
-    // got; the pieces are those from there on.
-    const char* rest;
-    // Memory ran out for what the reading records: nothing may be printed.
-    bool out_of_memory;
-};
-
-// Reads `format` once and tells how the call goes. The bracket rules are the
-// code scanner's.
-//
-// `pattern` gets the pattern (through a painter, so that its line ends
-// follow the painter's rule), up to where the text goes as it comes, and is
-// finished at the end of a pattern; nullptr: there is none, and the whole
-// format goes as it comes. `pieces` gets every conversion and code from
-// where the text goes as it comes, where it does.
-//
-// `arguments`, a copy of the caller's, is stepped with the pattern and left
-// at the first argument of what goes as it comes; print_colored looks at
-// each string and character for what may print a '[' (a string longer than
-// a short line, or with a precision, for it may lack a zero byte, counts as
-// one). May be null where nothing can go as it comes from after the start:
-// print with a pattern on a detached console (no color there, so no line
-// end to watch), and no pattern at all.
-FormatReading read_format(const char* format, CodesIn codes, Pieces& pieces, PatternPainter* pattern,
-                          std::va_list* arguments);
-
-// Prints a format from `reading.rest` as it comes, from its recorded pieces,
-// with `painter`, taking the arguments from `*arguments` in order. Each run
-// of conversions is formatted by the C library when its turn comes, and a
-// plain "%s" is handed over from where its argument lies, never copied:
-// print's codes act as the reading found them and everything else is
-// printed as it is; print_colored's text all goes through a code scanner.
-// The painter is not finished here.
-//
-// Returns 0, or the errno value of the C library's formatting that failed
-// (EILSEQ, EOVERFLOW; a C library that sets none: EOVERFLOW) or ENOMEM,
-// after which nothing more is printed.
-int print_pieces(CodesIn codes, const FormatReading& reading, const Pieces& pieces, std::va_list* arguments,
-                 Painter& painter);
-
-// Prints a format that read_format found goes as it comes from
-// `reading.rest`, on `console`: the pattern so far (`pattern`'s console),
-// formatted with a copy of `*arguments`, then the rest from `pieces` with
-// `*rest_arguments` (where the reading left them), in the colors where the
-// pattern left them; then puts the colors found at the start back. Returns
-// as print_pieces.
-int print_pattern_then_rest(AnsiConsole& console, PatternPainter& pattern, CodesIn codes, const FormatReading& reading,
-                            const Pieces& pieces, std::va_list* arguments, std::va_list* rest_arguments);
-
-// Reads `format` and prints it all as it comes (or formatted whole first),
-// on `console`, and puts the console's colors back: what a console that is
-// driven by its own calls gets (the Windows console). Returns 0, EINVAL for
-// a null format or one that print refuses, or as print_pieces.
-int print_formatted(Console& console, CodesIn codes, const char* format, std::va_list* arguments);
-
-// Formats `pattern` with a copy of `*arguments` and hands the text to
-// `take(bytes, size)`: from the stack when it fits 1 kB, else from memory of
-// its exact size. Returns 0, or as print_pieces.
-template <typename Take>
-int format_text(const char* pattern, std::va_list* arguments, Take take) {
-    char line[1024];
-    std::va_list copy;
-    va_copy(copy, *arguments);
-    const int length = std::vsnprintf(line, sizeof line, pattern, copy);
-    va_end(copy);
-    if (length < 0) {
-        return errno != 0 ? errno : EOVERFLOW;
+    if (conversion.precision_argument) {
+        // A negative precision is taken as none.
+        const int precision = va_arg(*arguments, int);
+        field.precision_argument = precision;
+        field.precision = precision < 0 ? -1 : precision;
     }
-    const auto size = static_cast<std::size_t>(length);
-    if (size < sizeof line) {
-        take(line, size);
+    return true;
+}
+
+// The integer argument of an integer conversion, narrowed as its length says.
+inline Integer read_integer(const Conversion& conversion, std::va_list* arguments) {
+    const bool is_signed = conversion.letter == 'd' || conversion.letter == 'i';
+    const auto of = [is_signed](auto value) -> Integer {
+        // Both as the argument's own type, then its sign told or not.
+        using Unsigned = std::make_unsigned_t<decltype(value)>;
+        if (is_signed && value < 0) {
+            return {true, std::uintmax_t{0} - static_cast<std::uintmax_t>(value)};
+        }
+        return {false, is_signed ? static_cast<std::uintmax_t>(value)
+                                 : static_cast<std::uintmax_t>(static_cast<Unsigned>(value))};
+    };
+    switch (conversion.kind) {
+    case ArgumentKind::long_value:
+        return of(va_arg(*arguments, long));
+    case ArgumentKind::long_long_value:
+        return of(va_arg(*arguments, long long));
+    case ArgumentKind::intmax_value:
+        return of(va_arg(*arguments, std::intmax_t));
+    case ArgumentKind::size_value:
+        return of(va_arg(*arguments, std::make_signed_t<std::size_t>));
+    case ArgumentKind::ptrdiff_value:
+        return of(va_arg(*arguments, std::ptrdiff_t));
+    default:
+        break;
+    }
+    const int value = va_arg(*arguments, int);
+    switch (conversion.length) {
+    case Length::hh:
+        return is_signed ? of(static_cast<int>(static_cast<signed char>(value)))
+                         : of(static_cast<int>(static_cast<unsigned char>(value)));
+    case Length::h:
+        return is_signed ? of(static_cast<int>(static_cast<short>(value)))
+                         : of(static_cast<int>(static_cast<unsigned short>(value)));
+    default:
+        return of(value);
+    }
+}
+
+// Prints one conversion, parsed, to `sink`, which takes
+//   text(bytes, size)    any bytes, never an empty piece;
+//   digits(bytes, size)  the same, holding no '[' and no line end;
+//   string(text, size)   an argument's string (a piece of it), size not 0;
+//   string(text)         an argument's whole string, zero-terminated: its
+//                        end is found as it is read; returns its size.
+// Returns 0, or why nothing may be printed: EOVERFLOW where the conversion's
+// text would be longer than INT_MAX bytes, else the C library's error
+// (c_library.h).
+template <typename Sink>
+int print_parsed(const Conversion& conversion, std::va_list* arguments, Sink& sink) {
+    if (conversion.kind == ArgumentKind::none) {
+        sink.text("%", 1);
         return 0;
     }
-    // malloc rather than new: running out of memory is reported, not thrown.
-    char* const text = static_cast<char*>(std::malloc(size + 1));
-    if (text == nullptr) {
-        return ENOMEM;
+    Field field;
+    if (!read_field(conversion, arguments, field)) {
+        return EOVERFLOW;
     }
-    va_copy(copy, *arguments);
-    std::vsnprintf(text, size + 1, pattern, copy);
-    va_end(copy);
-    take(text, size);
-    std::free(text);
+    if (!is_own(conversion)) {
+        ByteBuffer text;
+        const int error = format_conversion_with_c_library(text, conversion, field, arguments);
+        if (error == 0 && text.size() != 0) {
+            sink.text(text.data(), text.size());
+        }
+        return error;
+    }
+    Layout layout;
+    if (conversion.kind == ArgumentKind::character) {
+        const char character = static_cast<char>(va_arg(*arguments, int));
+        if (!lay_out_padded(field, 1, layout)) {
+            return EOVERFLOW;
+        }
+        emit(layout, &character, 1, sink);
+        return 0;
+    }
+    if (conversion.kind == ArgumentKind::string) {
+        const char* text = va_arg(*arguments, const char*);
+        std::size_t size = 0;
+        if (text == nullptr) {
+            text = null_string;
+            size = field.precision < 0 || field.precision >= static_cast<int>(null_string_size) ? null_string_size : 0;
+        } else if (field.precision >= 0) {
+            // No further than the precision: the string may end there
+            // without a zero byte.
+            size = strnlen(text, static_cast<std::size_t>(field.precision));
+        } else if (field.width == 0) {
+            return sink.string(text) > static_cast<std::size_t>(INT_MAX) ? EOVERFLOW : 0;
+        } else {
+            size = std::strlen(text);
+        }
+        if (!lay_out_padded(field, size, layout)) {
+            return EOVERFLOW;
+        }
+        fill(spaces, layout.before, sink);
+        if (size != 0) {
+            sink.string(text, size);
+        }
+        fill(spaces, layout.after, sink);
+        return 0;
+    }
+    char room[integer_room];
+    char* const end = room + integer_room;
+    const Integer value = read_integer(conversion, arguments);
+    char* digits = write_digits(end, value.magnitude, conversion.letter, field.precision);
+    if (!lay_out_integer(field, conversion.letter, value, digits, end, layout)) {
+        return EOVERFLOW;
+    }
+    emit(layout, digits, static_cast<std::size_t>(end - digits), sink);
     return 0;
 }
+
+// Where a conversion printed by print_conversion ends in the format, or,
+// where it is null, why the call stops: `refused` for a conversion that
+// print does not take (see parse_conversion), else `error`, as print_parsed.
+struct Printed {
+    const char* end;
+    bool refused;
+    int error;
+};
+
+// Prints any conversion whose '%' is at `percent` to `sink`.
+template <typename Sink>
+Printed print_longer_conversion(const char* percent, std::va_list* arguments, Sink& sink) {
+    Conversion conversion;
+    if (!parse_conversion(percent, conversion)) {
+        return {nullptr, true, 0};
+    }
+    const int error = print_parsed(conversion, arguments, sink);
+    return {error == 0 ? percent + conversion.size : nullptr, false, error};
+}
+
+// Prints the conversion whose '%' is at `percent` to `sink` (see
+// print_parsed). A letter alone, as most conversions are ("%d", "%s"), has
+// no field to lay out, nor a conversion to parse: printed here, that saves
+// about 100 instructions a conversion.
+template <typename Sink>
+KOLRIX_ALWAYS_INLINE Printed print_conversion(const char* percent, std::va_list* arguments, Sink& sink) {
+    const char letter = percent[1];
+    if (letter == 's') {
+        const char* const text = va_arg(*arguments, const char*);
+        if (text == nullptr) {
+            sink.text(null_string, null_string_size);
+        } else if (sink.string(text) > static_cast<std::size_t>(INT_MAX)) {
+            return {nullptr, false, EOVERFLOW};
+        }
+        return {percent + 2, false, 0};
+    }
+    if (letter == 'd' || letter == 'i' || letter == 'u') {
+        const int value = va_arg(*arguments, int);
+        char room[integer_room];
+        char* const end = room + integer_room;
+        const bool negative = letter != 'u' && value < 0;
+        char* digits = write_decimal(end, negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value));
+        if (negative) {
+            *--digits = '-';
+        }
+        sink.digits(digits, static_cast<std::size_t>(end - digits));
+        return {percent + 2, false, 0};
+    }
+    if (letter == 'c') {
+        const char character = static_cast<char>(va_arg(*arguments, int));
+        sink.text(&character, 1);
+        return {percent + 2, false, 0};
+    }
+    return print_longer_conversion(percent, arguments, sink);
+}
+
+// Tells a target which text lasts, while it lives.
+template <typename Target>
+class LastingText {
+public:
+    LastingText(Target& target, const char* begin, const char* end) : target_(target) {
+        target_.lasting_text(begin, end);
+    }
+    ~LastingText() { target_.lasting_text(nullptr, nullptr); }
+    LastingText(const LastingText&) = delete;
+    LastingText& operator=(const LastingText&) = delete;
+
+private:
+    Target& target_;
+};
+
+// print: a conversion's text is data, written as it is.
+template <typename Target>
+struct DataSink {
+    BasicPainter<Target>& painter;
+
+    void text(const char* bytes, std::size_t size) { painter.text(bytes, size); }
+    void digits(const char* bytes, std::size_t size) { painter.text(bytes, size); }
+    void string(const char* text, std::size_t size) {
+        const LastingText<Target> lasting(painter.console(), text, text + size);
+        painter.text(text, size);
+    }
+    std::size_t string(const char* text) {
+        const std::size_t size = std::strlen(text);
+        if (size != 0) {
+            string(text, size);
+        }
+        return size;
+    }
+};
+
+// print_colored: a conversion's text is read for codes with the format's.
+template <typename Target>
+struct ScannedSink {
+    CodeScanner<BasicPainter<Target>>& scanner;
+
+    void text(const char* bytes, std::size_t size) { scanner.scan(bytes, size, false); }
+    void digits(const char* bytes, std::size_t size) { scanner.scan_plain(bytes, size); }
+    void string(const char* text, std::size_t size) {
+        const LastingText<Target> lasting(scanner.target().console(), text, text + size);
+        scanner.scan(text, size, false);
+    }
+    std::size_t string(const char* text) {
+        const LastingText<Target> lasting(scanner.target().console(), text, nullptr);
+        return static_cast<std::size_t>(scanner.scan_string(text) - text);
+    }
+};
+
+// print's reading of a format, for a CodeScanner: the format's text and
+// codes go to the painter, each conversion's text as data.
+template <typename Target>
+class FormatPrinter {
+public:
+    FormatPrinter(BasicPainter<Target>& painter, std::va_list* arguments) : painter_(painter), arguments_(arguments) {}
+
+    void text(const char* bytes, std::size_t size) { painter_.text(bytes, size); }
+    bool code(std::string_view name, bool closed) { return painter_.code(name, closed); }
+    const char* conversion(const char* percent) {
+        DataSink<Target> sink{painter_};
+        const Printed printed = print_conversion(percent, arguments_, sink);
+        error_ = printed.refused ? EINVAL : printed.error;
+        return printed.end;
+    }
+    int error() const { return error_; }
+
+private:
+    BasicPainter<Target>& painter_;
+    std::va_list* arguments_;
+    int error_ = 0;
+};
+
+// print_colored's reading: the format cut at its conversions, every piece
+// read by one code scanner.
+template <typename Target>
+int print_scanned(BasicPainter<Target>& painter, const char* format, std::va_list* arguments) {
+    CodeScanner<BasicPainter<Target>> scanner(painter);
+    ScannedSink<Target> sink{scanner};
+    for (const char* at = format;;) {
+        const char* const percent = scanner.scan_format_text(at);
+        if (*percent == '\0') {
+            break;
+        }
+        const Printed printed = print_conversion(percent, arguments, sink);
+        if (printed.end == nullptr) {
+            return printed.refused ? formatted_whole_first : printed.error;
+        }
+        at = printed.end;
+    }
+    scanner.finish();
+    return 0;
+}
+
+// Prints `format` with `*arguments` on `target` and puts the colors found at
+// the start back, but does not finish the target. Returns 0; EINVAL where
+// print meets a conversion that it does not take (see conversion.h);
+// formatted_whole_first where print_colored does; or as print_conversion.
+// After a failure the target holds part of the text, which must not be
+// printed.
+template <typename Target>
+int print_format(Target& target, CodesIn codes, const char* format, std::va_list* arguments) {
+    BasicPainter<Target> painter(target);
+    int error = 0;
+    if (codes == CodesIn::format) {
+        FormatPrinter<Target> printer(painter, arguments);
+        CodeScanner<FormatPrinter<Target>> scanner(printer);
+        scanner.scan_format(format);
+        error = printer.error();
+    } else {
+        error = print_scanned(painter, format, arguments);
+    }
+    if (error == 0) {
+        painter.finish();
+    }
+    return error;
+}
+
+// Formats `format` whole with the C library, then prints it on `target` as
+// write_colored does, without finishing the target. Returns 0 or as
+// format_with_c_library.
+template <typename Target>
+int print_whole(Target& target, const char* format, std::va_list* arguments) {
+    ByteBuffer text;
+    const int error = format_with_c_library(text, format, arguments);
+    if (error == 0) {
+        write_colored(target, std::string_view(text.data(), text.size()));
+    }
+    return error;
+}
+
+// One call with a format, on a target made for it from `made`, which it
+// finishes: a format that print_colored takes whole gets a new target, and
+// errno is `caller_errno` again for it (%m). Returns 0, EINVAL for a null
+// format, or as print_format and finish().
+template <typename Target, typename... Made>
+int print_call(CodesIn codes, const char* format, std::va_list* arguments, int caller_errno, Made&&... made) {
+    if (format == nullptr) {
+        return EINVAL;
+    }
+    {
+        Target target(made...);
+        std::va_list read;
+        va_copy(read, *arguments);
+        const int error = print_format(target, codes, format, &read);
+        va_end(read);
+        if (error != formatted_whole_first) {
+            return error != 0 ? error : target.finish();
+        }
+    }
+    Target target(made...);
+    // %m prints the caller's errno.
+    errno = caller_errno;
+    const int error = print_whole(target, format, arguments);
+    return error != 0 ? error : target.finish();
+}
+
+// The same for write_colored's text, which lasts as long as the call.
+template <typename Target, typename... Made>
+int print_text(std::string_view text, Made&&... made) {
+    Target target(made...);
+    {
+        const LastingText<Target> lasting(target, text.data(), text.data() + text.size());
+        write_colored(target, text);
+    }
+    return target.finish();
+}
+
+// A format printed on a console that is driven by its own calls (the
+// Windows console): what the call asks of the console is recorded, and done
+// once the whole text is formatted. Returns as print_call.
+int print_formatted(Console& console, CodesIn codes, const char* format, std::va_list* arguments);
 
 }  // namespace kolrix::detail

@@ -17,11 +17,9 @@
 #include <cstdarg>
 #include <string_view>
 
-#include "console/ansi_console.h"
 #include "console/standard_console.h"
 #include "format/print_format.h"
-#include "library/stream_console.h"
-#include "printer/painter.h"
+#include "library/stream_output.h"
 #include "printer/print_colored.h"
 
 namespace kolrix {
@@ -59,49 +57,9 @@ Call text_call(std::string_view text) {
     return {text, nullptr, nullptr, CodesIn::formatted_text};
 }
 
-// The pattern, handed with the caller's arguments to the C library straight
-// into the stream, as printf does. A call that writes escape sequences
-// flushes the stream: the terminal must have its own colors back when the
-// call returns.
-int print_pattern(std::FILE* stream, const PatternConsole& pattern, std::va_list* arguments, int caller_errno) {
-    errno = caller_errno;
-    if (!pattern.colored()) {
-        // One call on the stream, whose own lock keeps it whole.
-        return std::vfprintf(stream, pattern.output_data(), *arguments) < 0 ? stream_error() : 0;
-    }
-    // Several calls on the stream, held together as one printf's text.
-    const StreamLock lock(stream);
-    int error = 0;
-    if (std::vfprintf(stream, pattern.output_data(), *arguments) < 0) {
-        error = stream_error();
-        // A conversion refused halfway leaves the colors on: put them back.
-        std::fputs(AnsiConsole::restore_sequence, stream);
-    }
-    if (flush_stream(stream) != 0 && error == 0) {
-        error = stream_error();
-    }
-    return error;
-}
-
-// The same for stderr, which writes at once what it is given: the whole text
-// formatted first, then handed over in one fwrite, which is one write. A
-// refused conversion prints nothing.
-int print_pattern_whole(std::FILE* stream, const PatternConsole& pattern, std::va_list* arguments, int caller_errno) {
-    const bool had_error = std::ferror(stream) != 0;
-    int failed = 0;
-    errno = caller_errno;
-    const int refused = format_text(pattern.output_data(), arguments, [&](const char* text, std::size_t size) {
-        if (stream_failed(stream, std::fwrite(text, 1, size, stream) != size, had_error) ||
-            (pattern.colored() && flush_stream(stream) != 0)) {
-            failed = stream_error();
-        }
-    });
-    return refused != 0 ? refused : failed;
-}
-
 // Whether a stream writes each fwrite at once and so gets the whole of a
-// call that goes as it comes in one fwrite: stderr, and on Windows every
-// stream (msvcrt gives stdout no buffer of its own between printf calls).
+// call in one fwrite: stderr, and on Windows every stream (msvcrt gives
+// stdout no buffer of its own between printf calls).
 bool writes_at_once(std::FILE* stream) {
 #if defined(_WIN32)
     (void)stream;
@@ -111,82 +69,14 @@ bool writes_at_once(std::FILE* stream) {
 #endif
 }
 
-// How a call to a C stream goes, with escape sequences where `terminal`,
-// else the plain text. Every call with a format reads it once (read_format),
-// and what the reading finds chooses the way; each way is there for the
-// behaviour named:
-//
-//   way                          taken for                  because
-//   nothing, EINVAL              a null format; print: a    nothing can be printed soundly
-//                                conversion it does not
-//                                take (%n, positional, %m)
-//   formatted whole, then read   print_colored: %lc, %ls,   a refusal must print nothing; a
-//                                positional arguments, %m   positional format cannot be cut
-//                                                           into runs
-//   the pattern, one vfprintf    the codes all stand in     it is printf's own work, on a
-//                                the format, and no         format a few bytes longer
-//                                argument prints a line
-//                                end that must be watched
-//   the pattern, vsnprintf and   the same, to stderr        one write for the call
-//   one fwrite
-//   the pattern so far, then     all else: print_colored    the text must be read as it is
-//   as it comes                  with a '[' in an           formatted from there; what comes
-//                                argument, a line end       before is printed as the pattern
-//                                under a background         is, so it is read only once
-//
-// write_colored's text goes as it comes, with no pattern. The Windows
-// console has a way of its own (print_to below).
-int print_to_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
-    if (call.arguments == nullptr) {
-        StreamConsole console(stream, terminal, writes_at_once(stream));
-        write_colored(console, call.text);
-        return console.finish();
-    }
-    if (call.format == nullptr) {
-        return EINVAL;
-    }
-    Pieces pieces;
-    PatternConsole pattern(terminal);
-    PatternPainter pattern_painter(pattern);
-    // Where what goes as it comes takes its arguments from; print on no
-    // terminal has no line end to watch, so its text never goes so.
-    std::va_list arguments;
-    va_copy(arguments, *call.arguments);
-    const bool may_go_as_it_comes = terminal || call.codes == CodesIn::formatted_text;
-    const FormatReading reading =
-        read_format(call.format, call.codes, pieces, &pattern_painter, may_go_as_it_comes ? &arguments : nullptr);
-    int error = 0;
-    if (reading.out_of_memory || pattern.out_of_memory()) {
-        error = ENOMEM;
-    } else if (reading.way == FormatWay::refused) {
-        error = EINVAL;
-    } else if (reading.way == FormatWay::pattern) {
-        pattern.c_str();
-        error = stream == stderr ? print_pattern_whole(stream, pattern, call.arguments, caller_errno)
-                                 : print_pattern(stream, pattern, call.arguments, caller_errno);
-    } else if (reading.way == FormatWay::whole_first) {
-        StreamConsole console(stream, terminal, writes_at_once(stream));
-        errno = caller_errno;
-        const int refused = format_text(call.format, call.arguments, [&console](const char* text, std::size_t size) {
-            write_colored(console, {text, size});
-        });
-        const int failed = console.finish();
-        error = refused != 0 ? refused : failed;
-    } else {
-        StreamConsole console(stream, terminal, writes_at_once(stream));
-        errno = caller_errno;
-        const int refused =
-            print_pattern_then_rest(console, pattern_painter, call.codes, reading, pieces, call.arguments, &arguments);
-        const int failed = console.finish();
-        error = refused != 0 ? refused : failed;
-    }
-    va_end(arguments);
-    return error;
-}
-
-// Prints the call through the C stream and remembers its outcome.
-void print_to_stream_of(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
-    const int error = print_to_stream(stream, terminal, call, caller_errno);
+// Prints the call through the C stream, with escape sequences where
+// `terminal`, else the plain text, and remembers its outcome.
+void print_to_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+    const bool at_once = writes_at_once(stream);
+    errno = caller_errno;
+    const int error = call.arguments == nullptr ? print_text<StreamOutput>(call.text, stream, terminal, at_once)
+                                                : print_call<StreamOutput>(call.codes, call.format, call.arguments,
+                                                                           caller_errno, stream, terminal, at_once);
     set_outcome(error != 0 ? Failure::c_library : Failure::none, error, caller_errno);
 }
 
@@ -212,7 +102,7 @@ void print_to(std::FILE* stream, const Call& call) {
     } else if (stream == stderr) {
         terminal = remembered_terminal(StandardStream::error);
     }
-    print_to_stream_of(stream, terminal, call, caller_errno);
+    print_to_stream(stream, terminal, call, caller_errno);
 }
 #else
 void print_to(std::FILE* stream, const Call& call) {
@@ -221,7 +111,7 @@ void print_to(std::FILE* stream, const Call& call) {
     if (stream == stderr) {
         which = StandardStream::error;
     } else if (stream != stdout) {
-        print_to_stream_of(stream, false, call, caller_errno);
+        print_to_stream(stream, false, call, caller_errno);
         return;
     }
     if (!is_terminal(which)) {
@@ -229,7 +119,7 @@ void print_to(std::FILE* stream, const Call& call) {
         // text mode ends lines with CR LF exactly as it does for printf; so
         // does the terminal of Git Bash, MSYS2 or Cygwin, with escape
         // sequences, which those terminals show the same way.
-        print_to_stream_of(stream, is_msys_terminal(which), call, caller_errno);
+        print_to_stream(stream, is_msys_terminal(which), call, caller_errno);
         return;
     }
     // The Windows console: as it comes, its colors set between its writes.

@@ -12,7 +12,9 @@
 namespace kolrix::detail {
 
 // Writes a text's plain bytes to the console and acts on its codes, reading
-// the console's colors once at the start and putting them back at the end.
+// the console's colors at the start and putting them back at the end. (The
+// colors in force are read again before a line end under a background, to
+// be set again after it.)
 //
 // Line ends: a line feed, with a carriage return right before it (a
 // vertical tab or a form feed is none). When a line end makes a terminal
@@ -32,30 +34,15 @@ namespace kolrix::detail {
 // Where the colors could not be read at the start, none are set: they could
 // not be put back.
 //
-// A template on the console's type: the library's format pattern is written
-// on a final console type, whose calls are then direct (see print_format.h);
-// everything else uses Painter, on any Console.
+// A template on the console's type: the library's calls write on a final
+// console type, whose calls are then direct (see print_format.h); the
+// program uses Painter, on any Console.
 template <typename Target>
 class BasicPainter {
 public:
     explicit BasicPainter(Target& console) : console_(console) {
         have_saved_ = get_console_attributes(console_, saved_);
     }
-    // Goes on where `from` stopped, on another console that shows what
-    // `from`'s console showed then: the same colors found at the start, the
-    // same codes' colors in force, what was held back.
-    template <typename Other>
-    BasicPainter(Target& console, const BasicPainter<Other>& from)
-        : console_(console),
-          saved_(from.saved_),
-          have_saved_(from.have_saved_),
-          blink_(from.blink_),
-          foreground_set_(from.foreground_set_),
-          background_set_(from.background_set_),
-          resume_(from.resume_),
-          in_force_(from.in_force_),
-          held_{from.held_[0], from.held_[1]},
-          held_size_(from.held_size_) {}
     BasicPainter(const BasicPainter&) = delete;
     BasicPainter& operator=(const BasicPainter&) = delete;
 
@@ -104,14 +91,7 @@ public:
 
     Target& console() const { return console_; }
 
-    // Whether a color set by a code is in force, and whether a background.
-    bool colors_on() const { return foreground_set_ || background_set_; }
-    bool background_on() const { return background_set_; }
-
 private:
-    template <typename>
-    friend class BasicPainter;
-
     bool act(CodeMeaning meaning);
     void painted_text(const char* bytes, std::size_t size);
     // A run of bytes that holds no line end; `line_end`: one that is only
@@ -151,7 +131,7 @@ private:
 using Painter = BasicPainter<Console>;
 
 template <typename Target>
-bool BasicPainter<Target>::act(CodeMeaning meaning) {
+KOLRIX_ALWAYS_INLINE bool BasicPainter<Target>::act(CodeMeaning meaning) {
     // A carriage return held back begins no line end once a code stands
     // between it and what follows. (Only a code's color holds anything back,
     // so where the colors could not be read nothing is: looked at here, not

@@ -2,11 +2,6 @@
 
 namespace kolrix::detail {
 
-void write_colored(Console& console, std::string_view text) {
-    Painter painter(console);
-    CodeScanner<Painter> scanner(painter);
-    scanner.scan(text.data(), text.size(), true);
-    painter.finish();
-}
+template void write_colored<Console>(Console& console, std::string_view text);
 
 }  // namespace kolrix::detail

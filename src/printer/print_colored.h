@@ -1,4 +1,6 @@
-// The colored print routine.
+// The bracket rules of a colored text: the code scanner, which finds the
+// codes of a text given whole or in pieces, and write_colored, which prints
+// a text through it.
 #pragma once
 
 #include <cstddef>
@@ -11,20 +13,9 @@
 #include "printer/color_codes.h"
 #include "printer/painter.h"
 
-// The routine on a given console. The program hands it its joined text; the
-// public functions of <kolrix/kolrix.h> choose the console for a stream and
-// come through here too (format/print_format.h).
+// The program hands write_colored its joined text; the public functions of
+// <kolrix/kolrix.h> come through the code scanner too (format/print_format.h).
 namespace kolrix::detail {
-
-// Writes `text` to the console, turning each bracketed code into a color
-// change, and leaves the console with the attributes it had at the start
-// (see Painter for the line ends).
-//
-// Plain text between codes goes out as one write in the colors in force. A
-// code runs from '[' to the next ']' or to the end of the text; codes do not
-// nest. Recognised codes vanish, "[]" is silent, and anything else is written
-// exactly as typed, brackets included.
-void write_colored(Console& console, std::string_view text);
 
 // The first `byte` of a zero-terminated text, or its end: one pass over the
 // text where the C library can do it.
@@ -37,18 +28,19 @@ inline const char* find_or_end(const char* text, char byte) {
 #endif
 }
 
-// What ends a run of a format's text (a '[', a '%', the zero byte) and a
-// code's name in it (a ']', the zero byte), for scan_format: one look-up a
-// byte where three comparisons would cost about 65 instructions more on a
-// status line.
+// What ends a run of a format's text (a '[', a '%', the zero byte), a
+// code's name in it (a ']', the zero byte), and a piece of a code that a
+// conversion may go on with (a ']', a '%', the zero byte), for scan_format
+// and scan_format_text: one look-up a byte where three comparisons would
+// cost about 65 instructions more on a status line.
 struct FormatStops {
-    enum : unsigned char { text = 1, name = 2 };
+    enum : unsigned char { text = 1, name = 2, code_piece = 4 };
     unsigned char of[256] = {};
     constexpr FormatStops() {
-        of[0] = text | name;
+        of[0] = text | name | code_piece;
         of[static_cast<unsigned char>('[')] = text;
-        of[static_cast<unsigned char>('%')] = text;
-        of[static_cast<unsigned char>(']')] = name;
+        of[static_cast<unsigned char>('%')] = text | code_piece;
+        of[static_cast<unsigned char>(']')] = name | code_piece;
     }
     constexpr bool ends(char byte, unsigned char what) const {
         return (of[static_cast<unsigned char>(byte)] & what) != 0;
@@ -98,16 +90,35 @@ public:
     // The next piece; `last` when it ends the text, so that a code it leaves
     // open is known to run to the end.
     void scan(const char* bytes, std::size_t size, bool last);
+    // scan of a piece that holds no '[': written as it is, but where an
+    // earlier piece left a code open.
+    void scan_plain(const char* bytes, std::size_t size) {
+        if (in_code_) {
+            scan(bytes, size, false);
+        } else {
+            target_.text(bytes, size);
+        }
+    }
     // scan of a piece that ends with a zero byte (not part of it), finding
     // its end along with its codes, and not the last; for long pieces.
-    void scan_string(const char* text);
+    // Returns where the piece ends, at its zero byte.
+    const char* scan_string(const char* text);
     // The whole text, a printf format that ends with a zero byte, for a
     // target that also takes `conversion(percent)`: called for each '%'
-    // outside a recognised code, before the text that holds it, it returns
-    // where the text goes on past the conversion, or null to stop reading.
-    // Read byte by byte: a format is short, where a search of the C library
-    // costs more to start than it saves.
+    // outside a recognised code in place of the conversion's text, it prints
+    // the conversion and returns where the format goes on past it, or null
+    // to stop reading. Read byte by byte: a format is short, where a search
+    // of the C library costs more to start than it saves.
     void scan_format(const char* format);
+    // The text of a printf format up to its next conversion (a '%') or its
+    // end, as the next piece of a text whose conversions' text comes between
+    // such pieces (print_colored's formatted text): a code may run on into
+    // what a conversion prints. Returns where it stopped, at the '%' or the
+    // zero byte. Read byte by byte, as scan_format: on a status line this
+    // saves about 150 instructions over the C library's searches.
+    const char* scan_format_text(const char* format);
+
+    Target& target() const { return target_; }
 
     // Ends the text: a code left open runs to its end.
     void finish();
@@ -136,20 +147,26 @@ private:
         }
         return next;
     }
-    // Writes a code as typed; reading a format, with the conversions it holds.
+    // Writes a code as typed; reading a format, the conversions it holds
+    // are printed in their places. (No conversion holds a ']', so each ends
+    // inside the code.)
     void echo(const char* code, const char* end) {
         if constexpr (reads_formats<Target>::value) {
-            for (const char* percent = code;
-                 (percent = static_cast<const char*>(
-                      std::memchr(percent, '%', static_cast<std::size_t>(end - percent)))) != nullptr;) {
-                percent = target_.conversion(percent);
-                if (percent == nullptr) {
+            for (const char* percent; (percent = static_cast<const char*>(
+                                           std::memchr(code, '%', static_cast<std::size_t>(end - code)))) != nullptr;) {
+                if (percent != code) {
+                    target_.text(code, static_cast<std::size_t>(percent - code));
+                }
+                code = target_.conversion(percent);
+                if (code == nullptr) {
                     stopped_ = true;
                     return;
                 }
             }
         }
-        target_.text(code, static_cast<std::size_t>(end - code));
+        if (code != end) {
+            target_.text(code, static_cast<std::size_t>(end - code));
+        }
     }
 
     // Whether the target reads formats: it takes conversions (scan_format).
@@ -211,7 +228,7 @@ void CodeScanner<Target>::scan(const char* bytes, std::size_t size, bool last) {
 }
 
 template <typename Target>
-void CodeScanner<Target>::scan_string(const char* text) {
+const char* CodeScanner<Target>::scan_string(const char* text) {
     const char* next = text;
     if (in_code_ && *next != '\0') {
         const char* const close = find_or_end(next, ']');
@@ -223,43 +240,77 @@ void CodeScanner<Target>::scan_string(const char* text) {
             target_.text(next, static_cast<std::size_t>(open - next));
         }
         if (*open == '\0') {
-            break;
+            return open;
         }
         const char* const close = find_or_end(open + 1, ']');
         if (*close == '\0') {
             keep_open_code(open + 1, close);
-            break;
+            return close;
         }
         next = end_code(open, close, true);
     }
+    return next;
 }
 
 template <typename Target>
 void CodeScanner<Target>::scan_format(const char* format) {
     const char* next = format;
     for (;;) {
-        // A run of text, its conversions included.
-        const char* at = next;
-        for (;;) {
-            at = format_stops.next(at, FormatStops::text);
-            if (*at != '%') {
-                break;
-            }
-            at = target_.conversion(at);
-            if (at == nullptr) {
-                return;
-            }
-        }
+        const char* const at = format_stops.next(next, FormatStops::text);
         if (at != next) {
             target_.text(next, static_cast<std::size_t>(at - next));
         }
         if (*at == '\0') {
             return;
         }
+        if (*at == '%') {
+            next = target_.conversion(at);
+            if (next == nullptr) {
+                return;
+            }
+            continue;
+        }
         const char* const close = format_stops.next(at + 1, FormatStops::name);
         next = end_code(at, close, *close == ']');
         if (stopped_) {
             return;
+        }
+    }
+}
+
+// (Inlined where it is used: that saves about 80 instructions a status line
+// over calling it for each piece.)
+template <typename Target>
+KOLRIX_ALWAYS_INLINE const char* CodeScanner<Target>::scan_format_text(const char* format) {
+    const char* next = format;
+    for (;;) {
+        if (in_code_) {
+            // The code that an earlier piece left open, up to its ']'.
+            const char* stop = format_stops.next(next, FormatStops::code_piece);
+            if (*stop == ']') {
+                ++stop;
+            }
+            if (stop != next) {
+                go_on_with_code(next, stop);
+            }
+            next = stop;
+            if (in_code_) {
+                return next;
+            }
+        }
+        const char* const open = format_stops.next(next, FormatStops::text);
+        if (open != next) {
+            target_.text(next, static_cast<std::size_t>(open - next));
+        }
+        if (*open != '[') {
+            return open;
+        }
+        const char* const close = format_stops.next(open + 1, FormatStops::code_piece);
+        if (*close == ']') {
+            next = end_code(open, close, true);
+        } else {
+            // A conversion or the end comes first: the code is left open.
+            next = keep_open_code(open + 1, close);
         }
     }
 }
@@ -305,5 +356,23 @@ void CodeScanner<Target>::finish() {
     }
     in_code_ = false;
 }
+
+// Writes `text` to the console, turning each bracketed code into a color
+// change, and leaves the console with the attributes it had at the start
+// (see BasicPainter for the line ends).
+//
+// Plain text between codes goes out as one write in the colors in force. A
+// code runs from '[' to the next ']' or to the end of the text; codes do not
+// nest. Recognised codes vanish, "[]" is silent, and anything else is written
+// exactly as typed, brackets included. For any console type (see
+// BasicPainter); on a Console, the program's, it is not inline.
+template <typename Target>
+void write_colored(Target& console, std::string_view text) {
+    BasicPainter<Target> painter(console);
+    CodeScanner<BasicPainter<Target>> scanner(painter);
+    scanner.scan(text.data(), text.size(), true);
+    painter.finish();
+}
+extern template void write_colored<Console>(Console& console, std::string_view text);
 
 }  // namespace kolrix::detail

@@ -118,11 +118,13 @@ std::string outcome() {
 }
 
 // Errors as the C stream has them, with stdout and `full` on a full device:
-// a call fails when printf on the same stream fails (at once where the
-// stream is unbuffered, as msvcrt's stdout is, else when its buffer is
-// written), and fflush and ferror tell as they do for printf.
+// a call fails when a write of the same text to the stream fails (at once
+// where the stream is unbuffered, as msvcrt's stdout is, else when its
+// buffer is written), and fflush and ferror tell as they do for printf.
+// (The yardstick is fputs: MinGW's printf reports success where its write
+// failed.)
 int errors(const char* full) {
-    const bool printf_failed = std::printf("printf\n") < 0;
+    const bool printf_failed = std::fputs("fputs\n", stdout) < 0;
     kolrix::print_colored("[red]%s\n", "kolrix");
     const bool kolrix_failed = static_cast<bool>(kolrix::last_error());
     std::fflush(stdout);
@@ -137,9 +139,9 @@ int errors(const char* full) {
         std::fclose(stream);
     }
     std::fprintf(stderr, "stdout: %s, error flag: %s; stderr: %s; unbuffered stream: %s\n",
-                 printf_failed == kolrix_failed ? "as printf"
+                 printf_failed == kolrix_failed ? "as fputs"
                  : kolrix_failed                ? "kolrix failed alone"
-                                                : "printf failed alone",
+                                                : "fputs failed alone",
                  flagged ? "yes" : "no", on_stderr.c_str(), own.c_str());
     return 0;
 }
@@ -584,8 +586,8 @@ int line_end() {
     return kolrix::last_error() ? 1 : 0;
 }
 
-// A conversion refused halfway on a terminal leaves the terminal in its own
-// colors: stderr's text after it shows in them.
+// A conversion refused halfway on a terminal prints nothing, so the
+// terminal keeps its own colors: stderr's text after it shows in them.
 int refused_then_stderr() {
     std::setlocale(LC_ALL, "C");
     kolrix::print("[lred]before %ls after\n", L"G\u00f6del");
@@ -606,8 +608,8 @@ int errno_first() {
     return kolrix::last_error() ? 1 : 0;
 }
 
-// Lines of over 1 kB into one stream: the bracket in the argument makes the
-// call go as it comes, its long piece handed over by an fwrite of its own.
+// Lines of over 1 kB into one stream: each call's long piece is handed over
+// from where it lies, by an fwrite of its own, between the call's others.
 void print_long_lines(std::FILE* stream, char name, int count) {
     const std::string text = "[1/3] " + std::string(1100, 'x');
     for (int i = 0; i < count; ++i) {
@@ -650,10 +652,10 @@ std::string writes_of(Call call) {
 }
 
 // Where a call's writes fall on a stream that the program made unbuffered:
-// a piece of 1 kB or more, where the call goes as it comes (an argument
-// holds a bracket), is handed to the stream by an fwrite of its own, its
-// line end too (no color on such a stream holds it back); shorter ones are
-// gathered, up to 8 kB.
+// a piece of an argument or a text of 1 kB or more is handed to the stream
+// from where it lies, by an fwrite of its own, its line end too (no color
+// on such a stream holds it back); shorter ones are gathered with the rest
+// of the call.
 int boundaries() {
     const std::string bracket = "[1/3]";
     const std::string x1023(1023, 'x');
@@ -678,7 +680,6 @@ int boundaries() {
          writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "[lred]<%s", (bracket + x1023 + "\n").c_str()); })},
         {"pieces of 1000", writes_of([&](std::FILE* s) { kolrix::fprint_colored(s, "<%s>\n", short_pieces.c_str()); })},
         {"write_colored", writes_of([&](std::FILE* s) { kolrix::write_colored(s, "[lred]<" + x1024 + ">[-]\n"); })},
-        // One vfprintf, which glibc gathers into one write.
         {"print", writes_of([&](std::FILE* s) { kolrix::fprint(s, "[lred]<%s>[-]\n", x1024.c_str()); })},
     };
     for (const Row& row : rows) {
@@ -690,10 +691,8 @@ int boundaries() {
 // Through a volatile, so that the compiler does not refuse it first.
 volatile int int_min = INT_MIN;
 
-// glibc refuses a '*' width of INT_MIN (EOVERFLOW), though only after it has
-// written 2 GB of padding, as printf does: stdout must be thrown away, and
-// what each call reported goes to stderr. (Only the ways that hand the
-// format to vfprintf: vsnprintf takes seconds more to pad as far.)
+// A '*' width of INT_MIN is refused (EOVERFLOW), as glibc refuses it, but
+// before anything is written: what each call reported goes to stderr.
 int overflow() {
     const ReportedCall calls[] = {
         {"print", [] { kolrix::print("%*d|\n", int_min, 5); }},
