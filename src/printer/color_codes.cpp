@@ -140,14 +140,16 @@ constexpr std::size_t slot(Key key, const Hash& hash) {
 }
 
 // The search tries a fixed sequence of multipliers, splitmix64 from a fixed
-// seed, so that every compiler finds the same one. For n codes in m slots
-// about one multiplier in e^(n(n-1)/2m) will do, so the slot count sets the
-// search's length: at 64 slots today's 34 codes take some 100,000 tries and
-// 40 codes millions, past the step limits of constant evaluation (clang's
-// -fconstexpr-steps, 1,048,576 by default; MSVC's /constexpr:steps, 100,000).
-// So the search starts at the smallest slot count at which n(n-1)/2 is at
-// most 4.5 m (some 100 tries), and should `tries_per_slot_count` not be
-// enough there, it doubles the slot count. A lookup costs the same at any
+// seed, so that every compiler finds the same one. For n codes in m slots a
+// multiplier will do with a chance of (1 - 1/m)(1 - 2/m)...(1 - (n-1)/m), so
+// the slot count sets the search's length. At 64 slots that is one in about
+// 54,000 for the first release's 34 codes (12.8 million of clang's constexpr
+// steps, where -fconstexpr-steps stops at 1,048,576 and MSVC's
+// /constexpr:steps at 100,000; GCC gives up too) and one in 8.6 million for
+// 40; at 128 slots, one in 125 for 34 codes (19,475 clang steps). So the
+// search starts at the smallest slot count, 64 or more, at which n(n-1)/2 is
+// at most 4.5 m (at worst one in about 140), and doubles the slot count
+// where `tries_per_slot_count` are not enough. A lookup costs the same at any
 // slot count; the index takes 16 bytes a slot.
 constexpr unsigned min_slot_bits = 6;
 constexpr unsigned max_slot_bits = 10;
