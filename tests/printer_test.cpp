@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
 #include <string>
@@ -78,7 +79,34 @@ TEST(PrintColored, RestoresTheSavedWordWithItsHighFlags) {
               (std::vector<Event>{back(0x1F), text("x"), whole(0x800F), text("y"), whole(0x800F)}));
 }
 
+// Every row of the table, whatever names it has now: the index built at
+// compile time must find each one in both forms and nothing near it.
 TEST(PrintColored, KnowsEveryColorNameInBothForms) {
+    for (const ColorCode* row = color_codes; row->name != nullptr; ++row) {
+        SCOPED_TRACE(row->name);
+        const std::string code = row->name;
+        EXPECT_EQ(printed("[" + code + "]"), (std::vector<Event>{fore(row->value), whole(0x07)}));
+        EXPECT_EQ(printed("[" + code + "bg]"),
+                  (std::vector<Event>{back(static_cast<Attributes>(row->value << 4 | 0x07)), whole(0x07)}));
+        std::string capitals = code;
+        for (char& c : capitals) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(decode_code(capitals).action, CodeAction::unrecognised);
+        // Nor is the name with any one byte changed: names are told apart
+        // by every byte.
+        for (std::size_t at = 0; at < code.size(); ++at) {
+            std::string changed = code;
+            changed[at] = '#';
+            EXPECT_EQ(decode_code(changed).action, CodeAction::unrecognised) << changed;
+        }
+    }
+}
+
+// The names and colors kolrix has always had, written out apart from the
+// table, so that a row changed or lost by mistake fails; a name added to the
+// table needs no line here.
+TEST(PrintColored, KeepsItsFormerNamesAndTheirColors) {
     const struct {
         const char* name;
         ColorIndex index;
@@ -91,28 +119,13 @@ TEST(PrintColored, KnowsEveryColorNameInBothForms) {
     };
     for (const auto& name : names) {
         SCOPED_TRACE(name.name);
-        const std::string code = name.name;
-        EXPECT_EQ(printed("[" + code + "]"), (std::vector<Event>{fore(name.index), whole(0x07)}));
-        EXPECT_EQ(printed("[" + code + "bg]"),
-                  (std::vector<Event>{back(static_cast<Attributes>(name.index << 4 | 0x07)), whole(0x07)}));
-        std::string capitals = code;
-        for (char& c : capitals) {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        EXPECT_EQ(decode_code(capitals).action, CodeAction::unrecognised);
-        // Nor is the name with any one byte changed: names are told apart
-        // by every byte.
-        for (std::size_t at = 0; at < code.size(); ++at) {
-            std::string changed = code;
-            changed[at] = '#';
-            EXPECT_EQ(decode_code(changed).action, CodeAction::unrecognised) << changed;
-        }
+        const CodeMeaning foreground = decode_code(name.name);
+        EXPECT_EQ(foreground.action, CodeAction::foreground);
+        EXPECT_EQ(foreground.index, name.index);
+        const CodeMeaning background = decode_code(std::string(name.name) + "bg");
+        EXPECT_EQ(background.action, CodeAction::background);
+        EXPECT_EQ(background.index, name.index);
     }
-    std::size_t rows = 0;
-    while (color_codes[rows].name != nullptr) {
-        ++rows;
-    }
-    EXPECT_EQ(rows, std::size(names));
 }
 
 TEST(PrintColored, WithoutAConsoleWritesThePlainText) {

@@ -12,8 +12,8 @@ struct ColorCode {
     ColorIndex value;
 };
 
-// The color names in the order they are tried, ended by a row without a name.
-// Every name also has a background form: the name followed by "bg".
+// The color names, ended by a row without a name. Every name also has a
+// background form: the name followed by "bg".
 extern const ColorCode color_codes[];
 
 // What a code, the text between '[' and ']', asks for.
