@@ -30,43 +30,43 @@ public:
     // Appends `count` values. Once memory has run out, what is appended
     // means nothing: the owner reports failed() instead.
     void append(const Value* values, std::size_t count) {
-        if (count > capacity_ - size_ && !grow(count)) {
+        if (count > room() && !grow(count)) {
             return;
         }
-        copy(data_ + size_, values, count * sizeof(Value));
-        size_ += count;
+        copy(end_, values, count * sizeof(Value));
+        end_ += count;
     }
     void push_back(const Value& value) { append(&value, 1); }
     // Room for `count` more values at the end, for the caller to fill; null
     // when memory has run out.
     Value* extend(std::size_t count) {
-        if (count > capacity_ - size_ && !grow(count)) {
+        if (count > room() && !grow(count)) {
             return nullptr;
         }
-        size_ += count;
-        return data_ + size_ - count;
+        end_ += count;
+        return end_ - count;
     }
     // A new value at the end, left for the caller to fill; null when memory
     // has run out.
     Value* add() {
-        if (size_ == capacity_ && !grow(1)) {
+        if (end_ == limit_ && !grow(1)) {
             return nullptr;
         }
-        return &data_[size_++];
+        return end_++;
     }
 
     // Room for `count` more values without growing; false when memory has
     // run out.
-    bool reserve(std::size_t count) { return count <= capacity_ - size_ || grow(count); }
+    bool reserve(std::size_t count) { return count <= room() || grow(count); }
     // The room at the end that is there without growing, for a writer that
     // fills what fits and tells how much it needed.
-    Value* end() { return data_ + size_; }
-    std::size_t room() const { return capacity_ - size_; }
+    Value* end() { return end_; }
+    std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
 
     Value* data() { return data_; }
     const Value* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    void clear() { size_ = 0; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - data_); }
+    void clear() { end_ = data_; }
     // Whether an append was lost for want of memory.
     bool failed() const { return failed_; }
 
@@ -114,13 +114,14 @@ private:
 #endif
 
     bool grow(std::size_t more) {
-        if (failed_ || more > static_cast<std::size_t>(-1) / 2 / sizeof(Value) - size_) {
+        const std::size_t size = this->size();
+        if (failed_ || more > static_cast<std::size_t>(-1) / 2 / sizeof(Value) - size) {
             failed_ = true;
             return false;
         }
-        std::size_t capacity = capacity_ * 2;
-        if (capacity < size_ + more) {
-            capacity = size_ + more;
+        std::size_t capacity = static_cast<std::size_t>(limit_ - data_) * 2;
+        if (capacity < size + more) {
+            capacity = size + more;
         }
         void* const grown = data_ == inline_ ? std::malloc(capacity * sizeof(Value))
                                              : std::realloc(static_cast<void*>(data_), capacity * sizeof(Value));
@@ -129,17 +130,19 @@ private:
             return false;
         }
         if (data_ == inline_) {
-            std::memcpy(grown, inline_, size_ * sizeof(Value));
+            std::memcpy(grown, inline_, size * sizeof(Value));
         }
         data_ = static_cast<Value*>(grown);
-        capacity_ = capacity;
+        end_ = data_ + size;
+        limit_ = data_ + capacity;
         return true;
     }
 
     Value inline_[inline_count];
+    // The values from data_ to end_, and room up to limit_.
     Value* data_ = inline_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = inline_count;
+    Value* end_ = inline_;
+    Value* limit_ = inline_ + inline_count;
     bool failed_ = false;
 };
 

@@ -15,13 +15,6 @@ void StreamOutput::keep_in_place(const char* bytes, std::size_t size) {
     }
 }
 
-bool StreamOutput::send(const char* bytes, std::size_t size, bool had_error) {
-    if (error_ == 0 && size != 0 && stream_failed(stream_, write_locked(bytes, size, stream_) != size, had_error)) {
-        error_ = stream_error();
-    }
-    return error_ == 0;
-}
-
 int StreamOutput::finish() {
     if (out_of_memory() || in_place_.failed()) {
         return ENOMEM;

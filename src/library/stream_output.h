@@ -143,8 +143,13 @@ private:
                (lasting_end_ == nullptr || not_after(bytes + size, lasting_end_));
     }
     void keep_in_place(const char* bytes, std::size_t size);
-    // Writes `size` bytes; false once a write has failed.
-    bool send(const char* bytes, std::size_t size, bool had_error);
+    // Writes `size` bytes, unless a write has failed.
+    void send(const char* bytes, std::size_t size, bool had_error) {
+        if (error_ == 0 && size != 0 &&
+            stream_failed(stream_, write_locked(bytes, size, stream_) != size, had_error)) {
+            error_ = stream_error();
+        }
+    }
 
     std::FILE* stream_;
     bool at_once_;
