@@ -145,8 +145,7 @@ private:
     void keep_in_place(const char* bytes, std::size_t size);
     // Writes `size` bytes, unless a write has failed.
     void send(const char* bytes, std::size_t size, bool had_error) {
-        if (error_ == 0 && size != 0 &&
-            stream_failed(stream_, write_locked(bytes, size, stream_) != size, had_error)) {
+        if (error_ == 0 && size != 0 && stream_failed(stream_, write_locked(bytes, size, stream_) != size, had_error)) {
             error_ = stream_error();
         }
     }
