@@ -14,8 +14,16 @@
 // sequences, and through kolrix::fprint); long-printf (64 kB of plain text),
 // long-kolrix, long-plain and long-end (through print_colored("%s\n"), with
 // a code at each end, none, and one only at the end), long-print (through
-// print, the codes in the format).
+// print, the codes in the format); where the build found fmt, short-fmt and
+// error-fmt (fmt::print of the status line's plain text, to stdout and to
+// stderr), short-fmt-styled and error-fmt-styled (its styled print, "ok" in
+// bright green, as kolrix colors it on a terminal; fmt's reset is SGR 0,
+// one byte shorter than kolrix's 39). Without fmt those end with status 3.
 #include <kolrix/kolrix.h>
+#if defined(KOLRIX_BENCH_FMT)
+#include <fmt/color.h>
+#include <fmt/core.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +52,8 @@ int main(int argc, char** argv) {
     static const char* const whats[] = {"short-printf",     "short-kolrix", "short-print",   "short-cold",
                                         "short-cold-print", "long-printf",  "long-kolrix",   "long-plain",
                                         "long-end",         "long-print",   "short-escapes", "error-printf",
-                                        "error-escapes",    "error-print"};
+                                        "error-escapes",    "error-print",  "short-fmt",     "short-fmt-styled",
+                                        "error-fmt",        "error-fmt-styled"};
     std::size_t which = 0;
     while (which < std::size(whats) && what != whats[which]) {
         ++which;
@@ -53,6 +62,14 @@ int main(int argc, char** argv) {
         std::fputs("unknown WHAT\n", stderr);
         return 2;
     }
+#if !defined(KOLRIX_BENCH_FMT)
+    if (which >= 14) {
+        std::fputs("built without fmt (apt-get install libfmt-dev)\n", stderr);
+        return 3;
+    }
+#else
+    const auto ok = fmt::styled("ok", fmt::fg(fmt::terminal_color::bright_green));
+#endif
     for (int i = 0; i < count; ++i) {
         switch (which) {
         case 0:
@@ -94,8 +111,24 @@ int main(int argc, char** argv) {
         case 12:
             std::fprintf(stderr, "\x1b[92mok\x1b[39m %d of %d %s\n", i, count, "done");
             break;
-        default:
+        case 13:
             kolrix::fprint(stderr, "[lgreen]ok[-] %d of %d %s\n", i, count, "done");
+            break;
+#if defined(KOLRIX_BENCH_FMT)
+        case 14:
+            fmt::print("ok {} of {} {}\n", i, count, "done");
+            break;
+        case 15:
+            fmt::print("{} {} of {} {}\n", ok, i, count, "done");
+            break;
+        case 16:
+            fmt::print(stderr, "ok {} of {} {}\n", i, count, "done");
+            break;
+        case 17:
+            fmt::print(stderr, "{} {} of {} {}\n", ok, i, count, "done");
+            break;
+#endif
+        default:
             break;
         }
     }

@@ -25,6 +25,7 @@ build=(
 test=(
     libgtest-dev googletest    # the tests; the Windows build compiles GoogleTest from its sources
     libbenchmark-dev           # the benchmark smoke test
+    libfmt-dev                 # fmt's row in the library's bench, beside kolrix's
     pkgconf                    # building a program against the library with pkg-config
     clang libclang-rt-14-dev   # the fuzzer (libFuzzer and the sanitizers' runtime)
     tmux valgrind              # terminal tests, memcheck
