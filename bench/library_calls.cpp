@@ -49,11 +49,10 @@ int main(int argc, char** argv) {
                                           "[lgreen]ok[-] %d of %d %s  \n", "[lgreen]ok[-] %d of %d %s   \n",
                                           "[lgreen]ok[-] %d of %d %s    \n"};
     // Looked up once, so that the loop costs the same for every WHAT.
-    static const char* const whats[] = {"short-printf",     "short-kolrix", "short-print",   "short-cold",
-                                        "short-cold-print", "long-printf",  "long-kolrix",   "long-plain",
-                                        "long-end",         "long-print",   "short-escapes", "error-printf",
-                                        "error-escapes",    "error-print",  "short-fmt",     "short-fmt-styled",
-                                        "error-fmt",        "error-fmt-styled"};
+    static const char* const whats[] = {
+        "short-printf",  "short-kolrix", "short-print", "short-cold",       "short-cold-print", "long-printf",
+        "long-kolrix",   "long-plain",   "long-end",    "long-print",       "short-escapes",    "error-printf",
+        "error-escapes", "error-print",  "short-fmt",   "short-fmt-styled", "error-fmt",        "error-fmt-styled"};
     std::size_t which = 0;
     while (which < std::size(whats) && what != whats[which]) {
         ++which;

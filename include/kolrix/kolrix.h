@@ -23,15 +23,17 @@
 // UTF-8, whatever the console's code page.
 //
 // The C stream: a call behaves like printf on the stream it prints to. It
-// hands its text, escape sequences included, to the stream under the
-// stream's lock (flockfile), so it stays whole against other threads (and a
-// thread that holds flockfile() on the stream can call it), and the
-// stream's buffering decides when the text reaches the system: a redirected
-// stdout when its buffer fills, stderr at once, in one write for the call
-// as long as memory holds its text (else ENOMEM). A program that wants each
-// line out at once sets its stream's buffering (setvbuf), as for printf. A
-// call may be made from inside another (a stream's write hook that logs):
-// nothing is kept between calls. One exception: a call that set colors on a
+// formats its whole text first, then hands it, escape sequences included,
+// to the stream under the stream's lock (flockfile), so it stays whole
+// against other threads (and a thread that holds flockfile() on the stream
+// can call it), and the stream's buffering decides when the text reaches
+// the system: a redirected stdout when its buffer fills, stderr at once, in
+// one write for the call. An argument's string of 1 kB or more goes to the
+// stream from where it lies, in an fwrite of its own (but to stderr), so a
+// stream that the program left unbuffered writes it on its own. A program
+// that wants each line out at once sets its stream's buffering (setvbuf),
+// as for printf. A call may be made from inside another (a stream's write
+// hook that logs): nothing is kept between calls. One exception: a call that set colors on a
 // terminal flushes its stream before it returns, so the terminal is back in
 // its own colors whatever is written next, to another stream or after the
 // process ends. Order with printf on the same stream is therefore kept;
@@ -80,10 +82,35 @@
 // compiler's weak copies of standard-library templates, which merge with a
 // program's); kolrix::detail is no part of this interface.
 //
+// Conversions: kolrix formats the integers, characters and strings itself
+// (d i u o x X c s and %%, with every flag, width, precision and length
+// that C gives them), with the bytes of the C standard as glibc prints
+// them, on every platform: where glibc defines what the standard leaves
+// open, its bytes ("(null)" for a null string where the precision leaves
+// room for it, else nothing; '0' pads a string or a character with spaces).
+// The C library formats the rest, one conversion at a time: floating
+// point, %p, %lc and %ls, and the ' flag, which depend on the library or
+// on the locale. So on Windows, built with MinGW-w64, the conversions
+// differ from that platform's printf in the cases where it departs from
+// the standard: a space flag on %u prints no space, %#.0o of zero prints
+// "0", a null string cut by a precision below 6 prints nothing; and where
+// MinGW's printf reports success for a write that failed, a call reports
+// the failure. %lc and %ls in the C locale are MinGW's: they print nothing
+// there for a character beyond ASCII, and report success.
+//
+// Refusals and limits: a call whose conversion cannot be printed prints
+// nothing at all, not the text before it, and leaves the colors as they
+// were: a wide character that the locale cannot encode (EILSEQ, where the
+// C library refuses it), a conversion whose own text would be longer than
+// INT_MAX bytes, by its digits or a '*' width or precision (EOVERFLOW: a
+// '*' width of INT_MIN among them), memory that ran out for the text that
+// the call gathers (ENOMEM). A call's whole text may be longer than
+// INT_MAX bytes. A call whose text fits 4 kB takes nothing from the heap.
+//
 // Errors: nothing throws. last_error() tells whether the calling thread's
 // last call failed, and why: a conversion that could not be done (EINVAL,
-// EILSEQ, EOVERFLOW: see each function), memory that ran out (ENOMEM), or
-// a write that failed during the call. errno is left as printf leaves it:
+// EILSEQ, EOVERFLOW: see each function and "Refusals" above), memory that
+// ran out (ENOMEM), or a write that failed during the call. errno is left as printf leaves it:
 // the failure's value after a failed call, the caller's own after any other
 // (%m prints the caller's). As with printf, a buffered stream
 // writes later, so its failure is reported by the call, fflush or fclose
@@ -124,11 +151,10 @@ namespace kolrix {
 //
 // Only the C standard's conversions are taken, with POSIX's ' flag, and not
 // all: %n and positional arguments ("%1$d") cannot be done soundly, and the
-// C library's own extensions (%m, %C, %S, %Lu) differ between libraries. Such a call
-// prints nothing, and last_error() says EINVAL, as for a null format. Where
-// the C library refuses a conversion (EILSEQ; EOVERFLOW, which glibc gives
-// for a '*' width of INT_MIN), the text before it may be out, as with
-// printf, nothing after it, and the colors are put back.
+// C library's own extensions (%m, %C, %S, %Lu) differ between libraries.
+// Such a call prints nothing, and last_error() says EINVAL, as for a null
+// format. A conversion that cannot be printed (EILSEQ, EOVERFLOW; see
+// "Refusals" above) prints nothing of the call either.
 void print(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a
@@ -138,9 +164,10 @@ void fprint(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PR
 // Formats in the printf manner, then prints to standard output. Codes are
 // read in the formatted text, so they may come from the format or from the
 // arguments alike. Every conversion of the C library is taken, as printf
-// takes it. Where the C library refuses a wide character or string that the
-// locale cannot encode (EILSEQ), the call prints nothing; so does a null
-// format (EINVAL).
+// takes it: one that print does not take (%m, positional arguments) makes
+// the C library format the whole text first. A conversion that cannot be
+// printed (see "Refusals" above) prints nothing of the call, and neither
+// does a null format (EINVAL).
 void print_colored(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 
 // The same for `stream`: stdout and stderr get colors where they are a

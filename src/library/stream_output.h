@@ -38,7 +38,9 @@ private:
 
 // fwrite, ferror and fflush for a thread that holds the stream's lock
 // (StreamLock): where the C library has forms that do not take the lock
-// again (glibc's *_unlocked), they save about 40 instructions a call.
+// again (glibc's *_unlocked), they pay for the lock itself, so that one
+// call's fwrite, its checks and its flush under the lock cost what one
+// locking fwrite and two ferror would.
 inline std::size_t write_locked(const char* bytes, std::size_t size, std::FILE* stream) {
 #if defined(__GLIBC__)
     return fwrite_unlocked(bytes, 1, size, stream);

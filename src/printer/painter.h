@@ -130,6 +130,8 @@ private:
 
 using Painter = BasicPainter<Console>;
 
+// (Inlined where it is used: that saves about 50 instructions on a
+// terminal's status line of two codes.)
 template <typename Target>
 KOLRIX_ALWAYS_INLINE bool BasicPainter<Target>::act(CodeMeaning meaning) {
     // A carriage return held back begins no line end once a code stands
