@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cwchar>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include <kolrix/kolrix.h>
 
@@ -118,9 +120,10 @@ std::string in_child(Body body, int& status) {
 }
 
 // What the calls print to stdout (and stderr, where `error_too`) on a
-// pseudo-terminal, in a child process.
+// pseudo-terminal, in a child process; a body that returns an int gives the
+// child's exit status, kept in `*exit_status`.
 template <typename Body>
-std::string on_terminal(Body body, bool error_too = false) {
+std::string on_terminal(Body body, bool error_too = false, int* exit_status = nullptr) {
     int master = -1;
     int slave = -1;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -137,9 +140,14 @@ std::string on_terminal(Body body, bool error_too = false) {
             dup2(slave, STDERR_FILENO);
         }
         kolrix::recheck_streams();
-        body();
+        int result = 0;
+        if constexpr (std::is_same_v<decltype(body()), int>) {
+            result = body();
+        } else {
+            body();
+        }
         std::fflush(nullptr);
-        _exit(0);
+        _exit(result);
     }
     close(slave);
     std::string written;
@@ -150,6 +158,9 @@ std::string on_terminal(Body body, bool error_too = false) {
     int status = 0;
     waitpid(child, &status, 0);
     close(master);
+    if (exit_status != nullptr) {
+        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     return written;
 }
 
@@ -183,6 +194,9 @@ TEST(Library, WritesNoLineEndUnderABackground) {
         {[] { kolrix::print("[red]%.*d[bluebg]%s\n", 3, 5, "x"); }, "[red]005[bluebg]x\n"},
         // Blink after the pattern: the background it brightens is the one in force.
         {[] { kolrix::print("[bluebg]%s[blink][red]x\n", "a"); }, "[bluebg]a[blink][red]x\n"},
+        // Blink, and the colors in force, kept across a conversion.
+        {[] { kolrix::print("[blink]%s[red]x", "a"); }, "[blink]a[red]x"},
+        {[] { kolrix::print("[bluebg]a\n\n%s[blink][red]x", "b"); }, "[bluebg]a\n\nb[blink][red]x"},
         {[] {
              kolrix::print("[bluebg]%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %s", 1, 2, 3, 4, 5, 6, 7, 8, 9,
                            10, 11, 12, 13, 14, 15, 16, 17, "end\n");
@@ -223,6 +237,16 @@ TEST(Library, PutsTheFinalRestoreBeforeTheFinalLineEnd) {
         {[] { kolrix::print("[red]%s\n", "x\r"); }, "\x1b[31mx\x1b[39m\r\n"},
         {[] { kolrix::print_colored("[red]%c\n", '\r'); }, "\x1b[31m\x1b[39m\r\n"},
         {[] { kolrix::print("[red]x\n%.0d", 0); }, "\x1b[31mx\x1b[39m\n"},
+        {[] { kolrix::print("[red]x\n%.0td", std::ptrdiff_t{0}); }, "\x1b[31mx\x1b[39m\n"},
+        // Blink, and the colors in force, kept across a conversion: x red
+        // on the bright background that blink gives.
+        {[] { kolrix::print("[blink]%s[red]x", "a"); }, "a\x1b[31;100mx\x1b[39;49m"},
+        {[] { kolrix::print("[bluebg]a\n\n%s[blink][red]x", "b"); },
+         "\x1b[44ma\x1b[49m\n\n\x1b[44mb\x1b[31;104mx\x1b[39;49m"},
+        // A carriage return and a line feed held back stay one line end,
+        // the last, when a code comes after them.
+        {[] { kolrix::print("[bluebg]a\r\n[red]"); }, "\x1b[44ma\x1b[31m\x1b[39;49m\r\n"},
+        {[] { kolrix::write_colored("[red]a\r\n[b]"); }, "\x1b[31ma\x1b[97m\x1b[39m\r\n"},
         // No code, or no color at the end: the bytes as before.
         {[] { kolrix::print("%s\n", "x"); }, "x\n"},
         {[] { kolrix::print("[red]%s[-]\n", "x\n"); }, "\x1b[31mx\n\x1b[39m\n"},
@@ -246,13 +270,80 @@ TEST(Library, PrintsNothingOfACallWithARefusedConversion) {
         [] { kolrix::print("[red]%lc\n[bluebg]%s", static_cast<std::wint_t>(0x416), "x"); },
         [] { kolrix::print("[redbg]before\n%lc", static_cast<std::wint_t>(0x416)); },
         [] { kolrix::print_colored("[red]before %s%lc\n", "[b]x", static_cast<std::wint_t>(0x416)); },
+        [] { kolrix::print_colored("[red]x%lc\n", static_cast<std::wint_t>(0x416)); },
+        // Formatted whole first (for %m, a GNU extension), and refused there.
+        [] {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#endif
+            kolrix::print_colored("[red]x%m%lc\n", static_cast<std::wint_t>(0x416));
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+        },
         [] { kolrix::fprint(stderr, "[red]before %lc\n", static_cast<std::wint_t>(0x416)); },
         [] { kolrix::print("[red]%lc\r%s", static_cast<std::wint_t>(0x416), "\nx"); },
         [] { kolrix::print("[red]%lc[-]x", static_cast<std::wint_t>(0x416)); },
     };
     for (const auto call : calls) {
-        EXPECT_EQ(on_terminal(call, true), "");
+        int status = 0;
+        EXPECT_EQ(on_terminal(
+                      [call] {
+                          call();
+                          return kolrix::last_error() == std::errc::illegal_byte_sequence ? 0 : 1;
+                      },
+                      true, &status),
+                  "");
+        EXPECT_EQ(status, 0) << "last_error() is not EILSEQ";
     }
+}
+
+TEST(Library, AsksEachStandardStreamWhetherItIsATerminal) {
+    // stdout a terminal and stderr a file, then the other way round: the
+    // file gets the plain text, the terminal its colors.
+    int status = 0;
+    const std::string file = in_child(
+        [] {
+            // stdout is the file here; stderr is moved to a terminal.
+            int master = -1;
+            int slave = -1;
+            if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+                return 2;
+            }
+            termios raw{};
+            tcgetattr(slave, &raw);
+            cfmakeraw(&raw);
+            tcsetattr(slave, TCSANOW, &raw);
+            dup2(slave, STDERR_FILENO);
+            kolrix::recheck_streams();
+            kolrix::fprint(stderr, "[red]%s\n", "x");
+            kolrix::print("[red]%s\n", "y");
+            std::fflush(nullptr);
+            char got[64] = {};
+            const ssize_t size = read(master, got, sizeof got - 1);
+            return size > 0 && std::string(got, static_cast<std::size_t>(size)) == "\x1b[31mx\x1b[39m\n" ? 0 : 3;
+        },
+        status);
+    EXPECT_EQ(file, "y\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stderr on the terminal was not colored";
+
+    // The other way round: stdout on the terminal, stderr into a file.
+    std::FILE* error_file = std::tmpfile();
+    ASSERT_NE(error_file, nullptr);
+    const int error_descriptor = fileno(error_file);
+    const std::string terminal = on_terminal([error_descriptor] {
+        dup2(error_descriptor, STDERR_FILENO);
+        kolrix::recheck_streams();
+        kolrix::fprint(stderr, "[red]%s\n", "x");
+        kolrix::print("[red]%s\n", "y");
+    });
+    EXPECT_EQ(terminal, "\x1b[31my\x1b[39m\n");
+    std::string written(static_cast<std::size_t>(lseek(error_descriptor, 0, SEEK_END)), '\0');
+    std::rewind(error_file);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), error_file), written.size());
+    std::fclose(error_file);
+    EXPECT_EQ(written, "x\n");
 }
 
 TEST(Library, FlushesItsStreamAfterColors) {

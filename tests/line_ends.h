@@ -109,32 +109,54 @@ inline std::string without_line_ends(std::string text) {
 
 // What is wrong with `shown` (the cells of what kolrix printed) against
 // `reference` (the same for the text without its line ends), where a cell
-// whose background is `own` is in the console's own colors; "" if nothing.
-// Checked: the same bytes but the line ends, each in the same colors; every
-// line end, its carriage return included, and the end in the own colors.
-inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vector<Cell>& reference, int own) {
+// in the colors `own_foreground` and `own_background` is in the console's
+// own colors; "" if nothing. Checked: the same bytes but the line ends, each
+// in the same colors; the end, and a line end that ends the text, in both
+// own colors; every line end, its carriage return included, written while
+// a code's background is in force in both own colors, and any other in the
+// colors in force (a foreground alone may stay on across a line end that
+// does not end the text).
+inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vector<Cell>& reference,
+                                  int own_foreground, int own_background) {
     if (shown.size() != reference.size()) {
         return "shown " + std::to_string(shown.size()) + " bytes, expected " + std::to_string(reference.size());
     }
+    const auto colors = [](const Cell& cell) {
+        return std::to_string(cell.foreground) + "/" + std::to_string(cell.background);
+    };
     for (std::size_t at = 0; at < shown.size(); ++at) {
         const Cell& cell = shown[at];
         const bool line_end =
             at + 1 < shown.size() &&
             (cell.byte == '\n' || (cell.byte == '\r' && shown[at + 1].byte == '\n' && reference[at].byte == '\x02'));
-        if (line_end || at + 1 == shown.size()) {
-            if (cell.background != own) {
-                return "byte " + std::to_string(at) + (line_end ? ", a line end," : ", the end,") +
-                       " under background " + std::to_string(cell.background);
+        const bool own = cell.foreground == own_foreground && cell.background == own_background;
+        if (at + 1 == shown.size()) {
+            if (!own) {
+                return "the end in colors " + colors(cell);
             }
             continue;
         }
-        if (cell.byte != reference[at].byte) {
+        // A line end that ends the text: the colors are back before it.
+        const bool last = line_end && (cell.byte == '\n' ? at + 2 == shown.size() : at + 3 == shown.size());
+        if (line_end && (last || reference[at].background != own_background)) {
+            if (!own) {
+                return "byte " + std::to_string(at) +
+                       (last ? ", the last line end," : ", a line end under a background,") + " in colors " +
+                       colors(cell);
+            }
+            continue;
+        }
+        // (On the console a code's background may have the own background's
+        // number: the whole word put back for the line end is right too.)
+        if (line_end && own) {
+            continue;
+        }
+        if (!line_end && cell.byte != reference[at].byte) {
             return "byte " + std::to_string(at) + " differs";
         }
         if (cell.foreground != reference[at].foreground || cell.background != reference[at].background) {
-            return "byte " + std::to_string(at) + " ('" + std::string(1, cell.byte) + "') in colors " +
-                   std::to_string(cell.foreground) + "/" + std::to_string(cell.background) + ", expected " +
-                   std::to_string(reference[at].foreground) + "/" + std::to_string(reference[at].background);
+            return "byte " + std::to_string(at) + " ('" + std::string(1, cell.byte) + "') in colors " + colors(cell) +
+                   ", expected " + colors(reference[at]);
         }
     }
     return "";
@@ -144,14 +166,15 @@ inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vec
 inline std::string terminal_line_end_fault(std::string_view output, const std::string& text) {
     AnsiConsole reference(true);
     write_colored(reference, without_line_ends(text));
-    return line_end_fault(terminal_cells(output), terminal_cells(reference.output()), -1);
+    return line_end_fault(terminal_cells(output), terminal_cells(reference.output()), -1, -1);
 }
 
 // The same for what a console that started at `start` was asked to do.
 inline std::string console_line_end_fault(const RecordingConsole& console, Attributes start, const std::string& text) {
     RecordingConsole reference(start);
     write_colored(reference, without_line_ends(text));
-    return line_end_fault(console_cells(console, start), console_cells(reference, start), start >> 4 & 0x0F);
+    return line_end_fault(console_cells(console, start), console_cells(reference, start), start & 0x0F,
+                          start >> 4 & 0x0F);
 }
 
 }  // namespace kolrix::detail::testing

@@ -200,6 +200,10 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
         "[redbg]a\n[bluebg]\n[-]\n",
         "\n[redbg]\n",
         "[b]a\r\r[lpurple]\n",
+        // The colors in force come back after two line ends, before a code
+        // that changes one of them, and not after [-].
+        "[bluebg]a\n\n[redbg]b",
+        "[bluebg]a\n\n[-][red]b",
         "[redbg]a\r[blink]\nb",
         "[redbg]a\r[noblink]\nb",
         "x\n",
