@@ -34,7 +34,7 @@ void run(benchmark::State& state, const std::string& unit) {
     const std::string text = text_of(static_cast<std::size_t>(state.range(0)), unit);
     DiscardingTerminal console;
     for (auto _ : state) {
-        kolrix::detail::write_colored(console, text);
+        kolrix::detail::paint_text(console, text);
         benchmark::DoNotOptimize(console.output().data());
         console.discard();
     }

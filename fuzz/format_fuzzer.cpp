@@ -9,7 +9,7 @@
 //   vsnprintf fails, every way fails and prints nothing at all;
 // - on a terminal, the format's own codes color that same text, whatever
 //   brackets or codes the arguments and the conversions produce;
-// - print_colored prints what write_colored prints for vsnprintf's text;
+// - print_colored prints what paint_text prints for vsnprintf's text;
 // - a format made only of the conversions that kolrix formats itself
 //   (d i u o x X c s and "%%", without the ' flag) never reaches the C
 //   library's formatters: the link wraps them (--wrap) to count the calls.
@@ -181,10 +181,10 @@ std::string vformatted(const char* format, std::va_list arguments, bool& failed)
     return text;
 }
 
-// What write_colored prints for `text` on a terminal, or plain.
+// What paint_text prints for `text` on a terminal, or plain.
 std::string colored_text(const std::string& text, bool terminal) {
     kolrix::detail::AnsiConsole console(terminal);
-    kolrix::detail::write_colored(console, text);
+    kolrix::detail::paint_text(console, text);
     return std::string(console.output());
 }
 
@@ -199,7 +199,7 @@ Printed on_console(CodesIn codes, bool terminal, const char* format, std::va_lis
     std::va_list copy;
     va_copy(copy, arguments);
     counting = true;
-    const int error = kolrix::detail::print_formatted(console, codes, format, &copy);
+    const int error = kolrix::detail::run_console_call(console, codes, format, &copy);
     counting = false;
     va_end(copy);
     return {error, std::string(console.output())};
@@ -214,8 +214,8 @@ Printed on_stream(CodesIn codes, bool terminal, bool at_once, const char* format
     std::va_list copy;
     va_copy(copy, arguments);
     counting = true;
-    const int error = kolrix::detail::print_call<kolrix::detail::StreamOutput>(codes, format, &copy, errno, stream,
-                                                                               terminal, at_once);
+    const int error = kolrix::detail::run_format_call<kolrix::detail::StreamOutput>(codes, format, &copy, errno, stream,
+                                                                                    terminal, at_once);
     counting = false;
     va_end(copy);
     std::fclose(stream);

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expected expected = expected_for(text);
 
     RecordingConsole console(saved);
-    kolrix::detail::write_colored(console, text);
+    kolrix::detail::paint_text(console, text);
     const std::vector<Event> sets = attribute_sets(console);
     check(sets.back() == kolrix::detail::testing::whole(saved));
     check(console.written() == expected.written);
@@ -121,14 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(kolrix::detail::testing::console_line_end_fault(console, saved, whole_text).empty());
 
     RecordingConsole detached(saved, false);
-    kolrix::detail::write_colored(detached, text);
+    kolrix::detail::paint_text(detached, text);
     check(detached.written() == expected.written);
     for (const Event& event : detached.events) {
         check(event.kind == Event::Kind::write);
     }
 
     kolrix::detail::AnsiConsole terminal(true);
-    kolrix::detail::write_colored(terminal, text);
+    kolrix::detail::paint_text(terminal, text);
     const std::size_t length = terminal.output().size();
 
     // On a terminal, the same; the text's own escape bytes, which would set
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         byte = byte == '\x1b' ? 'E' : byte;
     }
     kolrix::detail::AnsiConsole escaped(true);
-    kolrix::detail::write_colored(escaped, without_escapes);
+    kolrix::detail::paint_text(escaped, without_escapes);
     check(kolrix::detail::testing::terminal_line_end_fault(escaped.output(), without_escapes).empty());
 
     // The same text in pieces, cut at every `step` bytes, gives the same
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingConsole formatted(saved);
     kolrix::detail::testing::print_colored(formatted, "%s", line.c_str());
     RecordingConsole direct(saved);
-    kolrix::detail::write_colored(direct, line);
+    kolrix::detail::paint_text(direct, line);
     // The same bytes and the same colors; a long code left open may reach
     // the console in more than one write.
     check(formatted.written() == direct.written());

@@ -13,7 +13,7 @@ namespace kolrix::detail::testing {
 inline int print_colored(Console& console, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    const int error = print_formatted(console, CodesIn::formatted_text, format, &arguments);
+    const int error = run_console_call(console, CodesIn::formatted_text, format, &arguments);
     va_end(arguments);
     return error;
 }
@@ -23,7 +23,7 @@ inline int print_colored(Console& console, const char* format, ...) {
 inline int print_format(Console& console, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    const int error = print_formatted(console, CodesIn::format, format, &arguments);
+    const int error = run_console_call(console, CodesIn::format, format, &arguments);
     va_end(arguments);
     return error;
 }

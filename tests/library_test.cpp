@@ -41,7 +41,7 @@ namespace {
 std::string streamed(const std::string& text, bool at_once) {
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
-    EXPECT_EQ(print_text<StreamOutput>(text, file, true, at_once), 0);
+    EXPECT_EQ(run_text_call<StreamOutput>(text, file, true, at_once), 0);
     std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
     std::rewind(file);
     EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
@@ -167,11 +167,11 @@ std::string on_terminal(Body body, bool error_too = false, int* exit_status = nu
 TEST(Library, WritesNoLineEndUnderABackground) {
     // Every line end goes out in the terminal's own colors, each shown
     // character in the colors its codes give it, whichever way the call goes:
-    // checked against what write_colored shows for the same text with its
+    // checked against what paint_text shows for the same text with its
     // line ends left out.
     struct Case {
         void (*call)();
-        const char* text;  // what the call prints, for write_colored
+        const char* text;  // what the call prints, for paint_text
     };
     const Case cases[] = {
         {[] { kolrix::print("[redbg]error%s\n", ""); }, "[redbg]error\n"},
@@ -361,7 +361,7 @@ TEST(Library, FlushesItsStreamAfterColors) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
         AnsiConsole terminal(true);
-        write_colored(terminal, test.text);
+        paint_text(terminal, test.text);
         EXPECT_EQ(on_terminal([call = test.call] {
                       call();
                       _exit(0);
@@ -398,7 +398,7 @@ const char* long_text_with_code(std::size_t size) {
 
 TEST(Library, ReadsCodesInArguments) {
     // print_colored reads codes in the formatted text: it prints what
-    // write_colored gives for the formatted text, on a terminal (the final
+    // paint_text gives for the formatted text, on a terminal (the final
     // restore before a trailing line end) and into a file.
     struct Case {
         void (*call)();
@@ -435,10 +435,10 @@ TEST(Library, ReadsCodesInArguments) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
         AnsiConsole terminal(true);
-        write_colored(terminal, test.text);
+        paint_text(terminal, test.text);
         EXPECT_EQ(on_terminal(test.call), terminal.output());
         AnsiConsole plain(false);
-        write_colored(plain, test.text);
+        paint_text(plain, test.text);
         int status = 0;
         EXPECT_EQ(in_child(
                       [call = test.call] {

@@ -162,17 +162,17 @@ inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vec
     return "";
 }
 
-// The same for what a terminal got for `text`, written with write_colored.
+// The same for what a terminal got for `text`, written with paint_text.
 inline std::string terminal_line_end_fault(std::string_view output, const std::string& text) {
     AnsiConsole reference(true);
-    write_colored(reference, without_line_ends(text));
+    paint_text(reference, without_line_ends(text));
     return line_end_fault(terminal_cells(output), terminal_cells(reference.output()), -1, -1);
 }
 
 // The same for what a console that started at `start` was asked to do.
 inline std::string console_line_end_fault(const RecordingConsole& console, Attributes start, const std::string& text) {
     RecordingConsole reference(start);
-    write_colored(reference, without_line_ends(text));
+    paint_text(reference, without_line_ends(text));
     return line_end_fault(console_cells(console, start), console_cells(reference, start), start & 0x0F,
                           start >> 4 & 0x0F);
 }

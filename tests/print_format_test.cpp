@@ -61,10 +61,10 @@ const char* null_string() {
     return none;
 }
 
-// What write_colored prints for `text` on a terminal, or plain.
+// What paint_text prints for `text` on a terminal, or plain.
 std::string colored_text(const std::string& text, bool terminal) {
     AnsiConsole console(terminal);
-    write_colored(console, text);
+    paint_text(console, text);
     return std::string(console.output());
 }
 
@@ -73,7 +73,7 @@ std::string colored_text(const std::string& text, bool terminal) {
 int printed(Console& console, CodesIn codes, const char* format, std::va_list arguments) {
     std::va_list copy;
     va_copy(copy, arguments);
-    const int error = print_formatted(console, codes, format, &copy);
+    const int error = run_console_call(console, codes, format, &copy);
     va_end(copy);
     return error;
 }
@@ -93,7 +93,7 @@ Streamed streamed(CodesIn codes, bool terminal, bool at_once, const char* format
     }
     std::va_list copy;
     va_copy(copy, arguments);
-    const int error = print_call<StreamOutput>(codes, format, &copy, errno, file, terminal, at_once);
+    const int error = run_format_call<StreamOutput>(codes, format, &copy, errno, file, terminal, at_once);
     va_end(copy);
     std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
     std::rewind(file);
@@ -121,7 +121,7 @@ void expect_every_way_alike(CodesIn codes, const char* format, std::va_list argu
 // Prints `format` with print on a detached terminal, whose output is the
 // plain text, and expects the bytes that vsnprintf gives; the same after a
 // code on an attached terminal, in that code's color. print_colored must
-// print what write_colored prints for that text, on a terminal and plain.
+// print what paint_text prints for that text, on a terminal and plain.
 // Every way of a call prints the same.
 void expect_like_snprintf(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);
 void expect_like_snprintf(const char* format, ...) {

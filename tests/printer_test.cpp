@@ -28,7 +28,7 @@ using testing::whole;
 // What the program's print routine asks of the console for `line`.
 std::vector<Event> printed(const std::string& line, Attributes saved = 0x07) {
     RecordingConsole console(saved);
-    write_colored(console, line);
+    paint_text(console, line);
     return console.events;
 }
 
@@ -134,7 +134,7 @@ TEST(PrintColored, WithoutAConsoleWritesThePlainText) {
     for (const bool attached : {false, true}) {
         SCOPED_TRACE(attached ? "unreadable" : "detached");
         RecordingConsole console(0x07, attached, false);
-        write_colored(console, "[lred]error: [-]file [RED] [blink]x[");
+        paint_text(console, "[lred]error: [-]file [RED] [blink]x[");
         EXPECT_EQ(console.events,
                   (std::vector<Event>{text("error: "), text("file "), text("[RED]"), text(" "), text("x"), text("[")}));
     }
@@ -168,7 +168,7 @@ TEST(PrintColored, KeepsEveryByteOfLongTexts) {
 TEST(PrintColored, PassesZeroBytesThrough) {
     using namespace std::string_literals;
     RecordingConsole console;
-    write_colored(console, "a\0[red]b\0[b\0]"s);
+    paint_text(console, "a\0[red]b\0[b\0]"s);
     EXPECT_EQ(console.events,
               (std::vector<Event>{text("a\0"s), fore(0x04), text("b\0"s), text("[b\0]"s), whole(0x07)}));
 }
@@ -211,11 +211,11 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         AnsiConsole terminal(true);
-        write_colored(terminal, text);
+        paint_text(terminal, text);
         EXPECT_EQ(testing::terminal_line_end_fault(terminal.output(), text), "");
         for (const Attributes start : {Attributes{0x07}, Attributes{0x8F1E}}) {
             RecordingConsole console(start);
-            write_colored(console, text);
+            paint_text(console, text);
             EXPECT_EQ(testing::console_line_end_fault(console, start, text), "") << std::hex << start;
         }
     }
@@ -243,7 +243,7 @@ TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
         RecordingConsole console(0x401F);
-        write_colored(console, test.text);
+        paint_text(console, test.text);
         EXPECT_EQ(console.events, test.events);
     }
     // A line end cut between two pieces is still one, and the final one.
@@ -251,7 +251,7 @@ TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
         SCOPED_TRACE(first);
         const std::string rest = std::string(first).back() == '\r' ? "\n" : "\r\n";
         RecordingConsole whole_text(0x401F);
-        write_colored(whole_text, std::string(first) + rest);
+        paint_text(whole_text, std::string(first) + rest);
         RecordingConsole pieces(0x401F);
         Painter painter(pieces);
         CodeScanner<Painter> scanner(painter);
@@ -263,10 +263,10 @@ TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
     }
     // On a terminal, the background alone goes back, and comes back.
     AnsiConsole terminal(true);
-    write_colored(terminal, "[red][bluebg]a\nb\n");
+    paint_text(terminal, "[red][bluebg]a\nb\n");
     EXPECT_EQ(terminal.output(), "\x1b[31m\x1b[44ma\x1b[39;49m\n\x1b[31;44mb\x1b[39;49m\n");
     AnsiConsole black(true);
-    write_colored(black, "[blackbg]a\nb");
+    paint_text(black, "[blackbg]a\nb");
     EXPECT_EQ(black.output(), "\x1b[40ma\x1b[49m\n\x1b[40mb\x1b[49m");
 }
 

@@ -1,9 +1,12 @@
-// The console seam: the only way the printer reaches a console.
+// The console seam: what a console must do for the printer.
 //
 // A backend supplies three primitives (read the attribute word, apply a new
 // one, write bytes). The five console operations below are built on them once,
 // so the attribute arithmetic is the same for every backend: the Windows
-// console, the terminal stand-in and the recording console of the tests.
+// console, the terminal stand-in and the recording console of the tests. The
+// painter uses the five, and for a line end under a background the
+// primitives themselves: the word in force read, and put back after it with
+// the kind of change that tells a terminal what it is (Change).
 #pragma once
 
 #include <cstddef>

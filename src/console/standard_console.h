@@ -1,8 +1,9 @@
 // The consoles behind this process's standard output and standard error.
 //
 // Each platform has a `StandardConsole` of its own, in its own header, with
-// the same operations beyond those of a Console, for a whole run of the
-// program:
+// the same operations beyond those of a Console. The program uses one for
+// its whole run; the library, on Windows, one for each call that reaches the
+// console (its console operations, flush() and the system's error code):
 //   void restore_on_interrupt();     give the console its colors back when
 //                                    the run is ended from outside;
 //   const char* line_end() const;    the line end that ends a printed line;

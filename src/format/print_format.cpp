@@ -6,8 +6,8 @@
 
 namespace kolrix::detail {
 
-int print_formatted(Console& console, CodesIn codes, const char* format, std::va_list* arguments) {
-    return print_call<ConsoleRecording>(codes, format, arguments, errno, console);
+int run_console_call(Console& console, CodesIn codes, const char* format, std::va_list* arguments) {
+    return run_format_call<ConsoleRecording>(codes, format, arguments, errno, console);
 }
 
 }  // namespace kolrix::detail

@@ -47,10 +47,10 @@ enum class CodesIn : unsigned char {
     formatted_text,  // print_colored: the arguments' text may hold codes too
 };
 
-// What print_format returns where print_colored meets a conversion that
+// What format_into returns where print_colored meets a conversion that
 // print does not take (%m, positional arguments, the C library's own
 // extensions): such a format is formatted whole by the C library, then read
-// (print_whole). No errno value is negative.
+// (format_whole_into). No errno value is negative.
 constexpr int formatted_whole_first = -1;
 
 // The width and precision of `conversion`, its '*' arguments taken from
@@ -128,7 +128,7 @@ inline Integer read_integer(const Conversion& conversion, std::va_list* argument
 // text would be longer than INT_MAX bytes, else the C library's error
 // (c_library.h).
 template <typename Sink>
-int print_parsed(const Conversion& conversion, std::va_list* arguments, Sink& sink) {
+int print_parsed_conversion(const Conversion& conversion, std::va_list* arguments, Sink& sink) {
     if (conversion.kind == ArgumentKind::none) {
         sink.text("%", 1);
         return 0;
@@ -192,7 +192,7 @@ int print_parsed(const Conversion& conversion, std::va_list* arguments, Sink& si
 
 // Where a conversion printed by print_conversion ends in the format, or,
 // where it is null, why the call stops: `refused` for a conversion that
-// print does not take (see parse_conversion), else `error`, as print_parsed.
+// print does not take (see parse_conversion), else `error`, as print_parsed_conversion.
 struct Printed {
     const char* end;
     bool refused;
@@ -201,17 +201,17 @@ struct Printed {
 
 // Prints any conversion whose '%' is at `percent` to `sink`.
 template <typename Sink>
-Printed print_longer_conversion(const char* percent, std::va_list* arguments, Sink& sink) {
+Printed parse_and_print_conversion(const char* percent, std::va_list* arguments, Sink& sink) {
     Conversion conversion;
     if (!parse_conversion(percent, conversion)) {
         return {nullptr, true, 0};
     }
-    const int error = print_parsed(conversion, arguments, sink);
+    const int error = print_parsed_conversion(conversion, arguments, sink);
     return {error == 0 ? percent + conversion.size : nullptr, false, error};
 }
 
 // Prints the conversion whose '%' is at `percent` to `sink` (see
-// print_parsed). A letter alone, as most conversions are ("%d", "%s"), has
+// print_parsed_conversion). A letter alone, as most conversions are ("%d", "%s"), has
 // no field to lay out, nor a conversion to parse: printed here, that saves
 // about 100 instructions a conversion. Inlined where it is used, which
 // saves about 110 instructions more on print's status line of three.
@@ -244,7 +244,7 @@ KOLRIX_ALWAYS_INLINE Printed print_conversion(const char* percent, std::va_list*
         sink.text(&character, 1);
         return {percent + 2, false, 0};
     }
-    return print_longer_conversion(percent, arguments, sink);
+    return parse_and_print_conversion(percent, arguments, sink);
 }
 
 // Tells a target which text lasts, while it lives.
@@ -325,7 +325,7 @@ private:
 // print_colored's reading: the format cut at its conversions, every piece
 // read by one code scanner.
 template <typename Target>
-int print_scanned(BasicPainter<Target>& painter, const char* format, std::va_list* arguments) {
+int print_formatted_text(BasicPainter<Target>& painter, const char* format, std::va_list* arguments) {
     CodeScanner<BasicPainter<Target>> scanner(painter);
     ScannedSink<Target> sink{scanner};
     for (const char* at = format;;) {
@@ -350,7 +350,7 @@ int print_scanned(BasicPainter<Target>& painter, const char* format, std::va_lis
 // After a failure the target holds part of the text, which must not be
 // printed.
 template <typename Target>
-int print_format(Target& target, CodesIn codes, const char* format, std::va_list* arguments) {
+int format_into(Target& target, CodesIn codes, const char* format, std::va_list* arguments) {
     BasicPainter<Target> painter(target);
     int error = 0;
     if (codes == CodesIn::format) {
@@ -359,7 +359,7 @@ int print_format(Target& target, CodesIn codes, const char* format, std::va_list
         scanner.scan_format(format);
         error = printer.error();
     } else {
-        error = print_scanned(painter, format, arguments);
+        error = print_formatted_text(painter, format, arguments);
     }
     if (error == 0) {
         painter.finish();
@@ -368,14 +368,14 @@ int print_format(Target& target, CodesIn codes, const char* format, std::va_list
 }
 
 // Formats `format` whole with the C library, then prints it on `target` as
-// write_colored does, without finishing the target. Returns 0 or as
+// paint_text does, without finishing the target. Returns 0 or as
 // format_with_c_library.
 template <typename Target>
-int print_whole(Target& target, const char* format, std::va_list* arguments) {
+int format_whole_into(Target& target, const char* format, std::va_list* arguments) {
     ByteBuffer text;
     const int error = format_with_c_library(text, format, arguments);
     if (error == 0) {
-        write_colored(target, std::string_view(text.data(), text.size()));
+        paint_text(target, std::string_view(text.data(), text.size()));
     }
     return error;
 }
@@ -383,9 +383,9 @@ int print_whole(Target& target, const char* format, std::va_list* arguments) {
 // One call with a format, on a target made for it from `made`, which it
 // finishes: a format that print_colored takes whole gets a new target, and
 // errno is `caller_errno` again for it (%m). Returns 0, EINVAL for a null
-// format, or as print_format and finish().
+// format, or as format_into and finish().
 template <typename Target, typename... Made>
-int print_call(CodesIn codes, const char* format, std::va_list* arguments, int caller_errno, Made&&... made) {
+int run_format_call(CodesIn codes, const char* format, std::va_list* arguments, int caller_errno, Made&&... made) {
     if (format == nullptr) {
         return EINVAL;
     }
@@ -393,7 +393,7 @@ int print_call(CodesIn codes, const char* format, std::va_list* arguments, int c
         Target target(made...);
         std::va_list read;
         va_copy(read, *arguments);
-        const int error = print_format(target, codes, format, &read);
+        const int error = format_into(target, codes, format, &read);
         va_end(read);
         if (error != formatted_whole_first) {
             return error != 0 ? error : target.finish();
@@ -402,24 +402,24 @@ int print_call(CodesIn codes, const char* format, std::va_list* arguments, int c
     Target target(made...);
     // %m prints the caller's errno.
     errno = caller_errno;
-    const int error = print_whole(target, format, arguments);
+    const int error = format_whole_into(target, format, arguments);
     return error != 0 ? error : target.finish();
 }
 
 // The same for write_colored's text, which lasts as long as the call.
 template <typename Target, typename... Made>
-int print_text(std::string_view text, Made&&... made) {
+int run_text_call(std::string_view text, Made&&... made) {
     Target target(made...);
     {
         const LastingText<Target> lasting(target, text.data(), text.data() + text.size());
-        write_colored(target, text);
+        paint_text(target, text);
     }
     return target.finish();
 }
 
 // A format printed on a console that is driven by its own calls (the
 // Windows console): what the call asks of the console is recorded, and done
-// once the whole text is formatted. Returns as print_call.
-int print_formatted(Console& console, CodesIn codes, const char* format, std::va_list* arguments);
+// once the whole text is formatted. Returns as run_format_call.
+int run_console_call(Console& console, CodesIn codes, const char* format, std::va_list* arguments);
 
 }  // namespace kolrix::detail

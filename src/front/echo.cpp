@@ -32,7 +32,7 @@ void echo_arguments(Console& console, int argc, const char* const* argv, std::st
     const AssembledText assembled = assemble_text(argc, argv, line_end);
     // The text is printed as it is, never used as a format: every '%' prints
     // as typed, and no formatting pass runs over a text that can be megabytes.
-    write_colored(console, assembled.printed());
+    paint_text(console, assembled.printed());
 }
 
 }  // namespace kolrix::detail

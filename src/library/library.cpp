@@ -53,7 +53,8 @@ struct Call {
     CodesIn codes;
 };
 
-Call text_call(std::string_view text) {
+// A call of write_colored: its text alone.
+Call text_only(std::string_view text) {
     return {text, nullptr, nullptr, CodesIn::formatted_text};
 }
 
@@ -69,14 +70,15 @@ bool writes_at_once(std::FILE* stream) {
 #endif
 }
 
-// Prints the call through the C stream, with escape sequences where
-// `terminal`, else the plain text, and remembers its outcome.
-void print_to_stream(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
+// Makes the call on a C stream, with escape sequences where `terminal`, else
+// the plain text, and remembers its outcome.
+void make_stream_call(std::FILE* stream, bool terminal, const Call& call, int caller_errno) {
     const bool at_once = writes_at_once(stream);
     errno = caller_errno;
-    const int error = call.arguments == nullptr ? print_text<StreamOutput>(call.text, stream, terminal, at_once)
-                                                : print_call<StreamOutput>(call.codes, call.format, call.arguments,
-                                                                           caller_errno, stream, terminal, at_once);
+    const int error = call.arguments == nullptr
+                          ? run_text_call<StreamOutput>(call.text, stream, terminal, at_once)
+                          : run_format_call<StreamOutput>(call.codes, call.format, call.arguments, caller_errno, stream,
+                                                          terminal, at_once);
     set_outcome(error != 0 ? Failure::c_library : Failure::none, error, caller_errno);
 }
 
@@ -94,7 +96,9 @@ bool remembered_terminal(StandardStream stream) {
     return known == 1;
 }
 
-void print_to(std::FILE* stream, const Call& call) {
+// Makes the call on `stream`, with colors where it is stdout or stderr on a
+// terminal, and remembers its outcome.
+void make_call(std::FILE* stream, const Call& call) {
     const int caller_errno = errno;
     bool terminal = false;
     if (stream == stdout) {
@@ -102,16 +106,18 @@ void print_to(std::FILE* stream, const Call& call) {
     } else if (stream == stderr) {
         terminal = remembered_terminal(StandardStream::error);
     }
-    print_to_stream(stream, terminal, call, caller_errno);
+    make_stream_call(stream, terminal, call, caller_errno);
 }
 #else
-void print_to(std::FILE* stream, const Call& call) {
+// Makes the call on `stream`: on the Windows console where it is stdout or
+// stderr on one, else through the C stream; remembers its outcome.
+void make_call(std::FILE* stream, const Call& call) {
     const int caller_errno = errno;
     StandardStream which = StandardStream::output;
     if (stream == stderr) {
         which = StandardStream::error;
     } else if (stream != stdout) {
-        print_to_stream(stream, false, call, caller_errno);
+        make_stream_call(stream, false, call, caller_errno);
         return;
     }
     if (!is_terminal(which)) {
@@ -119,22 +125,21 @@ void print_to(std::FILE* stream, const Call& call) {
         // text mode ends lines with CR LF exactly as it does for printf; so
         // does the terminal of Git Bash, MSYS2 or Cygwin, with escape
         // sequences, which those terminals show the same way.
-        print_to_stream(stream, is_msys_terminal(which), call, caller_errno);
+        make_stream_call(stream, is_msys_terminal(which), call, caller_errno);
         return;
     }
-    // The Windows console: as it comes, its colors set between its writes.
-    // What the caller printed to the stream before comes out first. The
-    // stream's lock is taken and let go here, before the console's: see
-    // ConsoleCallLock.
+    // The Windows console: its colors set between its writes. What the
+    // caller printed to the stream before comes out first. The stream's lock
+    // is taken and let go here, before the console's: see ConsoleCallLock.
     std::fflush(stream);
     const ConsoleCallLock lock;
     StandardConsole console(which, false);
     int refused = 0;
     if (call.arguments == nullptr) {
-        write_colored(console, call.text);
+        paint_text(console, call.text);
     } else {
         errno = caller_errno;
-        refused = print_formatted(console, call.codes, call.format, call.arguments);
+        refused = run_console_call(console, call.codes, call.format, call.arguments);
     }
     if (refused != 0) {
         set_outcome(Failure::c_library, refused, caller_errno);
@@ -146,9 +151,9 @@ void print_to(std::FILE* stream, const Call& call) {
 }
 #endif
 
-// A call with a format: print or print_colored.
-void print_format_to(std::FILE* stream, CodesIn codes, const char* format, std::va_list* arguments) {
-    print_to(stream, {{}, format, arguments, codes});
+// Makes a call with a format: print or print_colored.
+void call_with_format(std::FILE* stream, CodesIn codes, const char* format, std::va_list* arguments) {
+    make_call(stream, {{}, format, arguments, codes});
 }
 
 }  // namespace
@@ -156,37 +161,37 @@ void print_format_to(std::FILE* stream, CodesIn codes, const char* format, std::
 void print_colored(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_format_to(stdout, CodesIn::formatted_text, format, &arguments);
+    call_with_format(stdout, CodesIn::formatted_text, format, &arguments);
     va_end(arguments);
 }
 
 void fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_format_to(stream, CodesIn::formatted_text, format, &arguments);
+    call_with_format(stream, CodesIn::formatted_text, format, &arguments);
     va_end(arguments);
 }
 
 void print(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_format_to(stdout, CodesIn::format, format, &arguments);
+    call_with_format(stdout, CodesIn::format, format, &arguments);
     va_end(arguments);
 }
 
 void fprint(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    print_format_to(stream, CodesIn::format, format, &arguments);
+    call_with_format(stream, CodesIn::format, format, &arguments);
     va_end(arguments);
 }
 
 void write_colored(std::string_view text) noexcept {
-    print_to(stdout, text_call(text));
+    make_call(stdout, text_only(text));
 }
 
 void write_colored(std::FILE* stream, std::string_view text) noexcept {
-    print_to(stream, text_call(text));
+    make_call(stream, text_only(text));
 }
 
 std::error_code last_error() noexcept {

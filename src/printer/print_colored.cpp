@@ -2,6 +2,6 @@
 
 namespace kolrix::detail {
 
-template void write_colored<Console>(Console& console, std::string_view text);
+template void paint_text<Console>(Console& console, std::string_view text);
 
 }  // namespace kolrix::detail

@@ -1,5 +1,5 @@
 // The bracket rules of a colored text: the code scanner, which finds the
-// codes of a text given whole or in pieces, and write_colored, which prints
+// codes of a text given whole or in pieces, and paint_text, which prints
 // a text through it.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "printer/color_codes.h"
 #include "printer/painter.h"
 
-// The program hands write_colored its joined text; the public functions of
+// The program hands paint_text its joined text; the public functions of
 // <kolrix/kolrix.h> come through the code scanner too (format/print_format.h).
 namespace kolrix::detail {
 
@@ -68,9 +68,9 @@ struct FormatStops {
 };
 inline constexpr FormatStops format_stops;
 
-// The bracket rules of write_colored, for a text that may arrive in pieces:
+// The bracket rules of paint_text, for a text that may arrive in pieces:
 // each scan() is the next piece, and finish() ends the text. The target sees
-// what write_colored on the whole text would give it, the same codes and the
+// what paint_text on the whole text would give it, the same codes and the
 // same bytes in the same order, though a text run or an echoed code cut
 // between two pieces may reach it in more than one part. Nothing of the
 // text is copied but a code cut between two pieces, which is at most a few
@@ -367,12 +367,12 @@ void CodeScanner<Target>::finish() {
 // exactly as typed, brackets included. For any console type (see
 // BasicPainter); on a Console, the program's, it is not inline.
 template <typename Target>
-void write_colored(Target& console, std::string_view text) {
+void paint_text(Target& console, std::string_view text) {
     BasicPainter<Target> painter(console);
     CodeScanner<BasicPainter<Target>> scanner(painter);
     scanner.scan(text.data(), text.size(), true);
     painter.finish();
 }
-extern template void write_colored<Console>(Console& console, std::string_view text);
+extern template void paint_text<Console>(Console& console, std::string_view text);
 
 }  // namespace kolrix::detail
