@@ -430,9 +430,11 @@ EOF
         nm -C --defined-only "$stage/lib/libkolrix.a" | awk '$2 ~ /^[TDBR]$/ { $1 = ""; $2 = ""; print substr($0, 3) }'
     }
     foreign=$(strong_definitions |
-        grep -vE '^((vtable|typeinfo|typeinfo name|guard variable|TLS init function|thread-local wrapper routine) for )?kolrix::')
-    [ -z "$foreign" ] || fail "global definitions outside namespace kolrix: $(tr '\n' ' ' <<<"$foreign")"
+        grep -vE '^((vtable|typeinfo|typeinfo name|guard variable|TLS init function|thread-local wrapper routine) for )?kolrix::' |
+        grep -vE '^kolrix_[a-z_]+$')
+    [ -z "$foreign" ] || fail "global definitions outside namespace kolrix and kolrix_: $(tr '\n' ' ' <<<"$foreign")"
     strong_definitions | grep -q '^kolrix::print_colored' || fail "nm finds no kolrix::print_colored: the check saw nothing"
+    strong_definitions | grep -q '^kolrix_print_colored$' || fail "nm finds no kolrix_print_colored: the check saw nothing"
 }
 
 if want find_package; then

@@ -495,6 +495,60 @@ TEST(Library, InstallsNoSignalHandler) {
     EXPECT_NE(written.find("changed:|"), std::string::npos) << written;
 }
 
+// A wrapper of the kind a program writes: a prefix, then its arguments
+// forwarded, twice, each time through a copy of its own.
+void log_twice(std::FILE* stream, const char* format, ...) KOLRIX_CHECK_PRINTF(2, 3);
+void log_twice(std::FILE* stream, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    kolrix::vfprint(stream, format, arguments);
+    kolrix_vfprint_colored(stream, format, again);
+    va_end(again);
+    va_end(arguments);
+}
+
+// What `calls` write into a file of their own.
+template <typename Calls>
+std::string written_by(Calls calls) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    calls(file);
+    std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
+    std::fclose(file);
+    return written;
+}
+
+TEST(Library, TakesAVaListAndCallsFromC) {
+    using namespace std::string_literals;
+    EXPECT_EQ(written_by([](std::FILE* file) { log_twice(file, "[red]%s %d|", "[b]a", 7); }), "[b]a 7|a 7|");
+    EXPECT_EQ(written_by([](std::FILE* file) {
+                  kolrix_fprint(file, "[red]%s|", "[b]x");
+                  kolrix_fprint_colored(file, "[red]%s|", "[b]x");
+                  kolrix_write_colored(file, "[b]a\0b|", 7);
+                  kolrix_write_colored(file, nullptr, 0);
+              }),
+              "[b]x|x|a\0b|"s);
+
+    // One outcome for the thread, which C and C++ both read.
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    kolrix_write_colored(file, nullptr, 1);
+    EXPECT_EQ(kolrix_last_error(), EINVAL);
+    EXPECT_EQ(kolrix::last_error(), std::errc::invalid_argument);
+    EXPECT_EQ(kolrix_last_console_error(), 0u);
+    kolrix_fprint(file, "%d", 1);
+    EXPECT_EQ(kolrix_last_error(), 0);
+    EXPECT_FALSE(kolrix::last_error());
+    int count = 0;
+    kolrix::fprint(file, "%n", &count);
+    EXPECT_EQ(kolrix_last_error(), EINVAL);
+    std::fclose(file);
+}
+
 TEST(Library, KeepsEachThreadsLastError) {
     // A call that fails in one thread leaves another thread's outcome alone.
     std::FILE* file = std::tmpfile();

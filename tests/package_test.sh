@@ -105,7 +105,8 @@ grep -q 'include/\|\.a$' <<<"$contents" && fail "the program's package holds lib
 
 info=$(dpkg-deb --info "$dev_deb")
 for field in 'Package: libkolrix-dev' 'Section: libdevel' 'Source: kolrix$' 'Version: ' \
-    "Description: C++ library to print text with kolrix's color codes\$" ' The C++ library of kolrix'; do
+    "Description: C and C++ library to print text with kolrix's color codes\$" ' The library of kolrix' \
+    'Depends: libstdc++-[0-9][0-9]*-dev$'; do
     grep -q "^ $field" <<<"$info" || fail "the library package has no '$field'"
 done
 contents=$(dpkg-deb --contents "$dev_deb")

@@ -1,6 +1,7 @@
-// kolrix: colored printing for consoles and terminals.
+// kolrix: colored printing for consoles and terminals, from C++ and from C.
 //
-//     kolrix::print("[lred]error:[-] %s could not be found\n", name);
+//     kolrix::print("[lred]error:[-] %s could not be found\n", name);  // C++
+//     kolrix_print("[lred]error:[-] %s could not be found\n", name);   // C
 //
 // Bracketed codes in the text switch the colors: a color name ([red],
 // [lgreen], [yellow], ...) sets the text color, the name followed by "bg"
@@ -78,9 +79,12 @@
 //
 // Linking: libkolrix.a is position-independent, so a shared object (a
 // plugin, a language binding) can link it, and its own global names are all
-// in namespace kolrix (beside them, a build without optimisation carries the
-// compiler's weak copies of standard-library templates, which merge with a
-// program's); kolrix::detail is no part of this interface.
+// in namespace kolrix, or, for C, begin with kolrix_ (beside them, a build
+// without optimisation carries the compiler's weak copies of standard-library
+// templates, which merge with a program's); kolrix::detail is no part of
+// this interface. The library is written in C++: a C program links the C++
+// runtime of the compiler that built it too, which find_package(kolrix) and
+// pkg-config add for a program linked as C.
 //
 // Conversions: kolrix formats the integers, characters and strings itself
 // (d i u o x X c s and %%, with every flag, width, precision and length
@@ -107,22 +111,50 @@
 // the call gathers (ENOMEM). A call's whole text may be longer than
 // INT_MAX bytes. A call whose text fits 4 kB takes nothing from the heap.
 //
-// Errors: nothing throws. last_error() tells whether the calling thread's
-// last call failed, and why: a conversion that could not be done (EINVAL,
-// EILSEQ, EOVERFLOW: see each function and "Refusals" above), memory that
-// ran out (ENOMEM), or a write that failed during the call. errno is left as printf leaves it:
+// Errors: nothing throws. last_error() (in C, kolrix_last_error()) tells
+// whether the calling thread's last call failed, and why: a conversion that
+// could not be done (EINVAL, EILSEQ, EOVERFLOW: see each function and
+// "Refusals" above), memory that ran out (ENOMEM), or a write that failed
+// during the call. The C and the C++ calls set one outcome for the thread,
+// which both read. errno is left as printf leaves it:
 // the failure's value after a failed call, the caller's own after any other
 // (%m prints the caller's). As with printf, a buffered stream
 // writes later, so its failure is reported by the call, fflush or fclose
 // during which the buffer is written, and ferror() tells it afterwards.
+//
+// From C: the header compiles as C99 and later, with gcc, clang and
+// MinGW-w64's gcc (MSVC's C is kept to it by reading, not built here). C
+// sees the calls of the block `extern "C"` at the end, each the same as its
+// C++ twin. From C on MinGW-w64 the conversions are the library's (see
+// "Conversions"), MinGW's C library's for what it leaves to that, and not
+// those of the printf that a C program calls there (msvcrt's, unless it is
+// built for MinGW's own, __USE_MINGW_ANSI_STDIO).
 #pragma once
 
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdio.h>
+
+#if defined(__cplusplus)
+#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+#endif
 
-// MinGW's C++ formats with its own C99 functions (as std::printf does there),
-// so formats are checked by the C99 rules: %zu and %lld are fine.
+// KOLRIX_CHECK_PRINTF(format_index, first_argument): asks gcc and clang to
+// check a call's format against its arguments as they check printf's, with
+// -Wformat (in -Wall). `format_index` is the format's place among the
+// parameters, counted from 1; `first_argument` the first argument's, or 0
+// for a function that takes a va_list. A function of your own that wraps a
+// call of kolrix carries it too, so that its callers' formats are checked:
+//
+//     void log_error(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);
+//     void vlog_error(const char* format, va_list arguments) KOLRIX_CHECK_PRINTF(1, 0);
+//
+// On MinGW-w64 it checks by the C99 rules (gnu_printf: %zu and %lld are
+// fine), the rules of kolrix's conversions there, where printf's own check
+// would follow msvcrt's; with other compilers it checks nothing.
 #if defined(__MINGW32__)
 #define KOLRIX_CHECK_PRINTF(format_index, first_argument) \
     __attribute__((format(gnu_printf, format_index, first_argument)))
@@ -132,6 +164,15 @@
 #define KOLRIX_CHECK_PRINTF(format_index, first_argument)
 #endif
 
+// The C calls are noexcept for C++, which they never leave with an
+// exception.
+#if defined(__cplusplus)
+#define KOLRIX_NOEXCEPT noexcept
+#else
+#define KOLRIX_NOEXCEPT
+#endif
+
+#if defined(__cplusplus)
 namespace kolrix {
 
 // Which to use:
@@ -161,6 +202,13 @@ void print(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 // console or terminal; any other stream gets the plain text.
 void fprint(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(2, 3);
 
+// print and fprint with a va_list, for a function of your own that takes
+// `...` and forwards it. As after vfprintf, `arguments` is indeterminate
+// after the call: to print them twice, give each call a va_copy; va_end is
+// the caller's.
+void vprint(const char* format, std::va_list arguments) noexcept KOLRIX_CHECK_PRINTF(1, 0);
+void vfprint(std::FILE* stream, const char* format, std::va_list arguments) noexcept KOLRIX_CHECK_PRINTF(2, 0);
+
 // Formats in the printf manner, then prints to standard output. Codes are
 // read in the formatted text, so they may come from the format or from the
 // arguments alike. Every conversion of the C library is taken, as printf
@@ -173,6 +221,10 @@ void print_colored(const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(1, 2);
 // The same for `stream`: stdout and stderr get colors where they are a
 // console or terminal; any other stream gets the plain text.
 void fprint_colored(std::FILE* stream, const char* format, ...) noexcept KOLRIX_CHECK_PRINTF(2, 3);
+
+// print_colored and fprint_colored with a va_list, as vprint and vfprint.
+void vprint_colored(const char* format, std::va_list arguments) noexcept KOLRIX_CHECK_PRINTF(1, 0);
+void vfprint_colored(std::FILE* stream, const char* format, std::va_list arguments) noexcept KOLRIX_CHECK_PRINTF(2, 0);
 
 // Prints `text` as it is, without formatting: a '%' stays as typed.
 void write_colored(std::string_view text) noexcept;
@@ -187,3 +239,39 @@ std::error_code last_error() noexcept;
 void recheck_streams() noexcept;
 
 }  // namespace kolrix
+#endif
+
+// The calls for C, each the same as its C++ twin above (kolrix_print is
+// kolrix::print, and so on).
+#if defined(__cplusplus)
+extern "C" {
+#endif
+
+void kolrix_print(const char* format, ...) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(1, 2);
+void kolrix_fprint(FILE* stream, const char* format, ...) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(2, 3);
+void kolrix_vprint(const char* format, va_list arguments) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(1, 0);
+void kolrix_vfprint(FILE* stream, const char* format, va_list arguments) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(2, 0);
+void kolrix_print_colored(const char* format, ...) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(1, 2);
+void kolrix_fprint_colored(FILE* stream, const char* format, ...) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(2, 3);
+void kolrix_vprint_colored(const char* format, va_list arguments) KOLRIX_NOEXCEPT KOLRIX_CHECK_PRINTF(1, 0);
+void kolrix_vfprint_colored(FILE* stream, const char* format, va_list arguments) KOLRIX_NOEXCEPT
+    KOLRIX_CHECK_PRINTF(2, 0);
+
+// write_colored: the `size` bytes at `text`, zero bytes among them, as they
+// are. A null `text` with a `size` of 0 prints nothing and succeeds; with
+// any other size it is refused (EINVAL).
+void kolrix_write_colored(FILE* stream, const char* text, size_t size) KOLRIX_NOEXCEPT;
+
+// recheck_streams().
+void kolrix_recheck_streams(void) KOLRIX_NOEXCEPT;
+
+// The outcome of the calling thread's last call, C's or C++'s: 0 after one
+// that succeeded, else an errno value; a failure of the Windows console
+// gives EIO, and kolrix_last_console_error() its system error code
+// (GetLastError), which is 0 after any other outcome and on other systems.
+int kolrix_last_error(void) KOLRIX_NOEXCEPT;
+unsigned long kolrix_last_console_error(void) KOLRIX_NOEXCEPT;
+
+#if defined(__cplusplus)
+}
+#endif

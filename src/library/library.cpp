@@ -151,38 +151,82 @@ void make_call(std::FILE* stream, const Call& call) {
 }
 #endif
 
-// Makes a call with a format: print or print_colored.
-void call_with_format(std::FILE* stream, CodesIn codes, const char* format, std::va_list* arguments) {
-    make_call(stream, {{}, format, arguments, codes});
+// A call refused before anything is done: nothing printed, `number` told.
+void refuse_call(int number) {
+    set_outcome(Failure::c_library, number, errno);
+}
+
+// The outcome as kolrix_last_error() tells it: an errno value, EIO for the
+// Windows console, whose own code kolrix_last_console_error() tells.
+int last_error_value() {
+    switch (last_failure) {
+    case Failure::none:
+        break;
+    case Failure::system:
+        return EIO;
+    case Failure::c_library:
+        return last_error_number;
+    }
+    return 0;
+}
+
+unsigned long last_console_error() {
+    return last_failure == Failure::system ? static_cast<unsigned long>(last_error_number) : 0;
+}
+
+// Makes a call with a format: print or print_colored, on a va_list of its
+// own, never the caller's, which may be an array that a parameter only
+// points to.
+void call_with_format(std::FILE* stream, CodesIn codes, const char* format, std::va_list arguments) {
+    std::va_list own;
+    va_copy(own, arguments);
+    make_call(stream, {{}, format, &own, codes});
+    va_end(own);
 }
 
 }  // namespace
 
-void print_colored(const char* format, ...) noexcept {
-    std::va_list arguments;
-    va_start(arguments, format);
-    call_with_format(stdout, CodesIn::formatted_text, format, &arguments);
-    va_end(arguments);
+void vprint(const char* format, std::va_list arguments) noexcept {
+    call_with_format(stdout, CodesIn::format, format, arguments);
 }
 
-void fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
-    std::va_list arguments;
-    va_start(arguments, format);
-    call_with_format(stream, CodesIn::formatted_text, format, &arguments);
-    va_end(arguments);
+void vfprint(std::FILE* stream, const char* format, std::va_list arguments) noexcept {
+    call_with_format(stream, CodesIn::format, format, arguments);
+}
+
+void vprint_colored(const char* format, std::va_list arguments) noexcept {
+    call_with_format(stdout, CodesIn::formatted_text, format, arguments);
+}
+
+void vfprint_colored(std::FILE* stream, const char* format, std::va_list arguments) noexcept {
+    call_with_format(stream, CodesIn::formatted_text, format, arguments);
 }
 
 void print(const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    call_with_format(stdout, CodesIn::format, format, &arguments);
+    vprint(format, arguments);
     va_end(arguments);
 }
 
 void fprint(std::FILE* stream, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    call_with_format(stream, CodesIn::format, format, &arguments);
+    vfprint(stream, format, arguments);
+    va_end(arguments);
+}
+
+void print_colored(const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    vprint_colored(format, arguments);
+    va_end(arguments);
+}
+
+void fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    vfprint_colored(stream, format, arguments);
     va_end(arguments);
 }
 
@@ -215,3 +259,69 @@ void recheck_streams() noexcept {
 }
 
 }  // namespace kolrix
+
+// The calls for C: each its C++ twin's.
+
+void kolrix_print(const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    kolrix::vprint(format, arguments);
+    va_end(arguments);
+}
+
+void kolrix_fprint(std::FILE* stream, const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    kolrix::vfprint(stream, format, arguments);
+    va_end(arguments);
+}
+
+void kolrix_vprint(const char* format, std::va_list arguments) noexcept {
+    kolrix::vprint(format, arguments);
+}
+
+void kolrix_vfprint(std::FILE* stream, const char* format, std::va_list arguments) noexcept {
+    kolrix::vfprint(stream, format, arguments);
+}
+
+void kolrix_print_colored(const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    kolrix::vprint_colored(format, arguments);
+    va_end(arguments);
+}
+
+void kolrix_fprint_colored(std::FILE* stream, const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    kolrix::vfprint_colored(stream, format, arguments);
+    va_end(arguments);
+}
+
+void kolrix_vprint_colored(const char* format, std::va_list arguments) noexcept {
+    kolrix::vprint_colored(format, arguments);
+}
+
+void kolrix_vfprint_colored(std::FILE* stream, const char* format, std::va_list arguments) noexcept {
+    kolrix::vfprint_colored(stream, format, arguments);
+}
+
+void kolrix_write_colored(std::FILE* stream, const char* text, std::size_t size) noexcept {
+    if (text == nullptr && size != 0) {
+        kolrix::refuse_call(EINVAL);
+        return;
+    }
+    kolrix::write_colored(stream, std::string_view(text, size));
+}
+
+void kolrix_recheck_streams(void) noexcept {
+    kolrix::recheck_streams();
+}
+
+int kolrix_last_error(void) noexcept {
+    return kolrix::last_error_value();
+}
+
+unsigned long kolrix_last_console_error(void) noexcept {
+    return kolrix::last_console_error();
+}
