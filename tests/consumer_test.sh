@@ -85,7 +85,7 @@ $e[39mand printf after
     start_in_terminal $((2 * count + 5)) "$@" threads "$count"
     wait_for_status
     got=$(screen_so_far | grep -v '^\[status\|^$' | sort)
-    tmux -L "$server" kill-server
+    kill_terminal
     [ "$got" = "$expected" ] || { fail "$way: two threads on a terminal"; diff <(echo "$expected") <(echo "$got") | head -5; }
 
     (cd "$work" && "$@" threads 2000 > threads.txt)

@@ -10,13 +10,17 @@
 # shellcheck source=missing_tool.sh
 source "$(dirname "${BASH_SOURCE[0]}")/missing_tool.sh"
 command -v tmux >/dev/null || missing_tool "the terminal tests need tmux" tmux
+# shellcheck source=scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 export LANG=C.UTF-8
-work=$(mktemp -d)
-socket="kolrix-screen-$$"
+# The test's folder, $work, holds its terminals' tmux sockets too: a server
+# of a name in tmux's shared folder could be another test's, left running,
+# whose environment would then run the command. The folder goes, and its
+# servers with it, when the test ends.
+new_scratch work
 runs=0
 failures=0
-trap 'rm -rf "$work"' EXIT
 
 fail() {
     echo "FAILED: $1"
@@ -25,12 +29,12 @@ fail() {
 
 # start_in_terminal ROWS COMMAND...: runs COMMAND in a new terminal of 100
 # columns and ROWS rows, in the folder $work, then shows its exit status as
-# "[status N]". The terminal's tmux server is named in $server.
+# "[status N]". The terminal's tmux socket is $server.
 start_in_terminal() {
     local rows=$1
     shift
     runs=$((runs + 1))
-    server="$socket-$runs"
+    server=$work/tmux-$runs
     {
         echo '#!/usr/bin/env bash'
         printf 'cd %q\n' "$work"
@@ -41,12 +45,12 @@ start_in_terminal() {
         echo 'echo "[status $status]"'
         echo 'exec sleep 600'
     } > "$work/run$runs"
-    tmux -L "$server" -f /dev/null new-session -d -x 100 -y "$rows" "bash $work/run$runs"
+    tmux -S "$server" -f /dev/null new-session -d -x 100 -y "$rows" "bash $work/run$runs"
 }
 
 # What the terminal shows now, colors as SGR sequences, up to the status line.
 screen_so_far() {
-    tmux -L "$server" capture-pane -e -p | sed '/^\[status [0-9]*\]/q'
+    tmux -S "$server" capture-pane -e -p | sed '/^\[status [0-9]*\]/q'
 }
 
 # wait_for_status: waits until the status line shows, or a minute has passed.
@@ -55,6 +59,12 @@ wait_for_status() {
         grep -q '^\[status [0-9]*\]' <<<"$(screen_so_far)" && return
         sleep 0.1
     done
+}
+
+# kill_terminal: ends the terminal's tmux server, and what runs in it.
+kill_terminal() {
+    tmux -S "$server" kill-server 2>/dev/null
+    rm -f "$server"
 }
 
 # expect_screen WHAT EXPECTED COMMAND...
@@ -69,7 +79,7 @@ expect_screen() {
         [ "$got" = "$expected" ] && break
         sleep 0.1
     done
-    tmux -L "$server" kill-server
+    kill_terminal
     if [ "$got" != "$expected" ]; then
         fail "$what"
         printf '  expected: %q\n  got:      %q\n' "$expected" "$got"
