@@ -82,6 +82,7 @@ $e[39mand printf after
         expected+=$(printf '%s[92mB %04d%s[39m plain\n' "$e" "$i" "$e")$'\n'
     done
     expected=$(sort <<<"${expected%$'\n'}")
+    check "$way: two threads on a terminal"
     start_in_terminal $((2 * count + 5)) "$@" threads "$count"
     wait_for_status
     got=$(screen_so_far | grep -v '^\[status\|^$' | sort)

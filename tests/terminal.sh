@@ -27,6 +27,12 @@ fail() {
     failures=$((failures + 1))
 }
 
+# check WHAT: says which check runs, before it waits for anything, so that a
+# test killed by ctest's time-out shows where it was.
+check() {
+    echo "check: $1"
+}
+
 # start_in_terminal ROWS COMMAND...: runs COMMAND in a new terminal of 100
 # columns and ROWS rows, in the folder $work, then shows its exit status as
 # "[status N]". The terminal's tmux socket is $server.
@@ -43,6 +49,9 @@ start_in_terminal() {
         echo 'status=$?'
         echo "${AFTER_RUN:-}"
         echo 'echo "[status $status]"'
+        # The command has ended and everything it wrote is on its way to
+        # the screen: tell wait_for_status.
+        printf 'tmux -S %q wait-for -S ended\n' "$server"
         echo 'exec sleep 600'
     } > "$work/run$runs"
     tmux -S "$server" -f /dev/null new-session -d -x 100 -y "$rows" "bash $work/run$runs"
@@ -53,10 +62,19 @@ screen_so_far() {
     tmux -S "$server" capture-pane -e -p | sed '/^\[status [0-9]*\]/q'
 }
 
-# wait_for_status: waits until the status line shows, or a minute has passed.
+# wait_for_status: waits until the command has ended and its status line
+# shows, however long that takes (ctest's time-out is the limit); false if
+# the terminal is gone. Nothing is compared before: the screen above the
+# status line is final once it shows, as the status comes after the command
+# and AFTER_RUN.
 wait_for_status() {
-    for _ in $(seq 600); do
-        grep -q '^\[status [0-9]*\]' <<<"$(screen_so_far)" && return
+    tmux -S "$server" wait-for ended 2>/dev/null
+    # tmux may have read the line's bytes from the terminal but not shown
+    # them yet. (Read without colors, as the status may follow an SGR
+    # sequence, or text that ends with no line end.)
+    local screen
+    until screen=$(tmux -S "$server" capture-pane -p 2>/dev/null) || return 1
+        grep -q '\[status [0-9]*\]$' <<<"$screen"; do
         sleep 0.1
     done
 }
@@ -68,17 +86,15 @@ kill_terminal() {
 }
 
 # expect_screen WHAT EXPECTED COMMAND...
-# Runs COMMAND in a new terminal and waits until the screen, up to the line
-# that gives the exit status, is EXPECTED, or a minute has passed.
+# Runs COMMAND in a new terminal, waits until it has ended, and compares the
+# screen, up to the line that gives the exit status, with EXPECTED.
 expect_screen() {
     local what=$1 expected=$2 got=""
     shift 2
+    check "$what"
     start_in_terminal 10 "$@"
-    for _ in $(seq 600); do
-        got=$(screen_so_far)
-        [ "$got" = "$expected" ] && break
-        sleep 0.1
-    done
+    wait_for_status
+    got=$(screen_so_far)
     kill_terminal
     if [ "$got" != "$expected" ]; then
         fail "$what"
