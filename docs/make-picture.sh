@@ -13,8 +13,9 @@ set -eu
 cd "$(dirname "$0")/.."
 kolrix=$(realpath "${1:-build/release/kolrix}")
 work=$(mktemp -d)
-server="kolrix-picture-$$"
-trap 'tmux -L "$server" kill-server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+# The terminal's socket is in the folder, where no other server can be.
+server=$work/tmux
+trap 'tmux -S "$server" kill-server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # What runs in the terminal: prompts and commands, then their output.
 cat > "$work/session" <<SESSION
@@ -48,12 +49,12 @@ echo '[done]'
 exec sleep 600
 SESSION
 
-tmux -L "$server" -f /dev/null new-session -d -x 92 -y 22 -e LANG=C.UTF-8 "bash $work/session"
+tmux -S "$server" -f /dev/null new-session -d -x 92 -y 22 -e LANG=C.UTF-8 "bash $work/session"
 for _ in $(seq 100); do
-    tmux -L "$server" capture-pane -p | grep -q '^\[done\]' && break
+    tmux -S "$server" capture-pane -p | grep -q '^\[done\]' && break
     sleep 0.1
 done
-tmux -L "$server" capture-pane -e -p | sed '/^\[done\]/,$d' > "$work/screen"
+tmux -S "$server" capture-pane -e -p | sed '/^\[done\]/,$d' > "$work/screen"
 
 python3 - "$work/screen" "$work/screen.html" <<'PYTHON'
 import html, re, sys

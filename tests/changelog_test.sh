@@ -6,8 +6,9 @@
 #   changelog_test.sh SOURCE_DIR
 set -u
 script=$1/cmake/debian_changelog.cmake
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scratch.sh
+source "$(dirname "$0")/scratch.sh"
+new_scratch work
 failures=0
 fail() {
     echo "FAILED: $1"

@@ -82,10 +82,11 @@ $e[39mand printf after
         expected+=$(printf '%s[92mB %04d%s[39m plain\n' "$e" "$i" "$e")$'\n'
     done
     expected=$(sort <<<"${expected%$'\n'}")
+    check "$way: two threads on a terminal"
     start_in_terminal $((2 * count + 5)) "$@" threads "$count"
     wait_for_status
     got=$(screen_so_far | grep -v '^\[status\|^$' | sort)
-    tmux -L "$server" kill-server
+    kill_terminal
     [ "$got" = "$expected" ] || { fail "$way: two threads on a terminal"; diff <(echo "$expected") <(echo "$got") | head -5; }
 
     (cd "$work" && "$@" threads 2000 > threads.txt)

@@ -12,9 +12,10 @@ set -u
 # shellcheck source=terminal.sh
 source "$(dirname "$0")/terminal.sh"
 
+check "$* on a terminal"
 start_in_terminal 20 bash -c '"${@:2}" > "$1" 2>&1' output "$work/output" "$@"
 wait_for_status
 status=$(screen_so_far | sed -n 's/^\[status \([0-9]*\)\]$/\1/p')
-tmux -L "$server" kill-server
+kill_terminal
 cat "$work/output"
 exit "${status:-1}"

@@ -8,8 +8,9 @@
 #   missing_tool_test.sh SOURCE_DIR
 set -u
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scratch.sh
+source "$(dirname "$0")/scratch.sh"
+new_scratch work
 failures=0
 fail() {
     echo "FAILED: $1"

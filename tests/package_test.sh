@@ -20,6 +20,8 @@
 set -eu
 # shellcheck source=missing_tool.sh
 source "$(dirname "$0")/missing_tool.sh"
+# shellcheck source=scratch.sh
+source "$(dirname "$0")/scratch.sh"
 cd "$1"
 command -v dpkg-deb >/dev/null || missing_tool "the package test needs dpkg" dpkg
 missing=()
@@ -46,12 +48,9 @@ remove_own_install() {
     fi
 }
 remove_own_install
-home=$(mktemp -d)
-consumer=$(mktemp -d)
-trap 'remove_own_install; rm -rf "$home" "$consumer"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+new_scratch home
+new_scratch consumer
+trap 'remove_own_install; remove_scratch' EXIT
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset release -B "$build"
@@ -126,8 +125,10 @@ done
 
 # Debian's own check: no error, no warning. The one deliberate exception, the
 # static program, is overridden in the package itself, with its reason.
+# (lintian's temporary files go into this test's folder: it leaves one.)
 if command -v lintian >/dev/null; then
-    tags=$(lintian "$deb" "$dev_deb" 2>/dev/null | grep -v '^[IPX]: ' || true)
+    mkdir -p "$consumer/lintian"
+    tags=$(TMPDIR=$consumer/lintian lintian "$deb" "$dev_deb" 2>/dev/null | grep -v '^[IPX]: ' || true)
     [ -z "$tags" ] || fail "lintian reports: $tags"
 fi
 overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/kolrix)
@@ -207,7 +208,7 @@ if [ "$(id -u)" = 0 ] && ! dpkg-query -W kolrix >/dev/null 2>&1 && ! dpkg-query 
 else
     echo "NOTE: not installing with dpkg -i (that needs root and no kolrix package already installed);" \
         "checking the unpacked packages instead"
-    root=$(mktemp -d)
+    new_scratch root
     dpkg-deb --extract "$deb" "$root"
     dpkg-deb --extract "$dev_deb" "$root"
 fi

@@ -36,6 +36,7 @@ expect_screen "text beyond ASCII shows as typed" \
     "${program[@]}" café '[yellow]Привет' ✓
 
 # Redirected, the text arrives plain: no escape sequences, known codes gone.
+check "redirected output is the plain text"
 (cd "$work" && "${program[@]}" '[lred]café' '[-]Привет' '[RED]✓' '[bluebg][blink]%s' > out)
 status=$?
 printf 'café Привет [RED]✓ %%s%s' "$file_line_end" > "$work/expected"
@@ -43,6 +44,7 @@ cmp -s "$work/out" "$work/expected" || fail "redirected output is the plain text
 [ "$status" = 0 ] || fail "redirected output gives status 0, not $status"
 
 # A write that fails is reported: one line on standard error, status 1.
+check "a full device is reported"
 (cd "$work" && "${program[@]}" '[red]lost' > /dev/full 2> err)
 status=$?
 [ "$status" = 1 ] || fail "a full device gives status 1, not $status"
@@ -51,10 +53,12 @@ status=$?
 
 # Arguments are taken literally: no wildcard expansion.
 touch "$work/a.txt" "$work/b.txt"
+check "wildcards are printed as typed"
 got=$(cd "$work" && "${program[@]}" '*' '*.txt' '?')
 [ "$got" = "* *.txt ?${file_line_end%$'\n'}" ] || fail "wildcards are printed as typed, got: $got"
 
 for switch in '/?' '/h' '-?' '-h' '--help'; do
+    check "$switch shows the help"
     (cd "$work" && "${program[@]}" "$switch" '[red]ignored' > help)
     status=$?
     [ "$status" = 1 ] || fail "$switch gives status 1, not $status"
