@@ -267,8 +267,12 @@ TEST(PrintFormat, PrintsTheStandardsBytesForItsOwnConversions) {
     expect_bytes("-9223372036854775808 18446744073709551615 -9223372036854775808 ff", "%jd %ju %td %tx", INTMAX_MIN,
                  UINTMAX_MAX, PTRDIFF_MIN, std::ptrdiff_t{255});
     expect_bytes("-5|4000000000|abcdef", "%ld|%lu|%lx", -5L, 4000000000UL, 0xabcdefUL);
-    // hh and h narrow the int they are given.
+    // hh and h narrow the int they are given, to a signed type for d and i.
     expect_bytes("44 44 4464 4464 ff 0377", "%hhd %hhu %hd %hu %hhx %#hho", 300, 300, 70000, 70000, 511, 511);
+    expect_bytes("-1|-128|-1|255|65535", "%hhd|%hhi|%hd|%hhu|%hu", 255, 128, 65535, -1, -1);
+    // An unsigned conversion takes its argument at its own width; %i is %d.
+    expect_bytes("ffffffff|37777777777|4294967295|   -3|+7  |-007", "%x|%o|%5u|%5i|%-+4i|%.3i", UINT_MAX, UINT_MAX,
+                 UINT_MAX, -3, 7, -7);
     // Zero with a precision of zero prints no digit, but a sign, a space
     // or, with '#', octal's 0.
     expect_bytes("||||0|+| |     |", "%.0d|%.0u|%.0x|%#.0x|%#.0o|%+.0d|% .0d|%5.0d|", 0, 0, 0, 0, 0, 0, 0, 0);
