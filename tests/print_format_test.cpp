@@ -180,6 +180,8 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("|%*d|%-*d|%*d|%0*d|%*u|", 6, 42, 6, 42, -6, 42, -6, 42, 0, 7u);
     expect_like_snprintf("|%.*d|%.*d|%*.*d|%-*.*x|", 5, 42, -5, 42, -8, 3, 42, 8, 4, 255u);
     expect_like_snprintf("|%.*s|%.*s|%*s|%.*f|%*.*e|", -1, "whole", 2, "cut", -4, "ab", -1, 3.14159, 12, 2, 6.02e23);
+    // A negative '*' width reaches the C library as given: its text on the left.
+    expect_like_snprintf("|%*f|%*.*e|%*lc|", -10, 1.5, -12, 2, 6.02e23, -3, static_cast<std::wint_t>(L'x'));
     // Each C library pads a pointer its own way: the starred width is its own.
     void* const pointer = reinterpret_cast<void*>(std::uintptr_t{0x1234});
     expect_like_snprintf("[%*p|%-*p|%*c|%-*.*s]", 20, pointer, -20, pointer, 3, 'c', 6, 2, "cut");
@@ -217,6 +219,8 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("<%6000s|%-6000s|%.4500s|%*s>", "r", "l", long_text.c_str(), -3000, "n");
     expect_like_snprintf("<%-4000d|%0300x|%.400f|%300.200e|%.5000Lf>", 1, 255u, 1e300, 1.0, 1e-30L);
     expect_like_snprintf("<%3000c|%2000ls|%255s|%256s|%257s>", 'c', L"w", "a", "b", "c");
+    // A conversion of the C library's that fills the room on the stack exactly.
+    expect_like_snprintf("<%4096f|%-4096.1e>", 1.0, 2.0);
 
     // What the compiler calls redundant, or beyond ISO C, is printed as
     // glibc prints it all the same.
@@ -228,6 +232,7 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("|%+ d|%-05d|%08.3d|%-+ #0'9.4x|% 0+-'d|", 42, -42, 7, 255u, 5);
     // Thousands grouping: the C locale has none.
     expect_like_snprintf("%'d %'10u %'.7d %'f", 1234567, 7654321u, -12345, 1e6);
+    expect_like_snprintf("%'hhd %'hu %'lld %'zu %'jd", 300, 70000u, LLONG_MIN, SIZE_MAX, INTMAX_MAX);
     expect_like_snprintf("");
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
