@@ -608,6 +608,33 @@ TEST(PrintColored, FormatsWholeWhatPrintDoesNotTake) {
     errno = ENOENT;
     EXPECT_EQ(print_colored(console, "[red]%m[-] %2$s%1$s", "bg]", "[blue"), 0);
     EXPECT_EQ(console.output(), "\x1b[31m" + message + "\x1b[39m \x1b[44m\x1b[49m");
+
+    // After conversions that print would take (one of them the C library's,
+    // which sets errno): the whole format from its first argument, and %m
+    // the caller's errno.
+    AnsiConsole after(false);
+    errno = ENOENT;
+    EXPECT_EQ(print_colored(after, "%s %.1f %m", "x", 1.5), 0);
+    EXPECT_EQ(after.output(), "x 1.5 " + message);
+
+    // A long text so formatted reaches a stream whole: it is gathered, not
+    // handed over from the C library's buffer, which is gone by then.
+    const std::string long_text(6000, 'w');
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#endif
+    kolrix::fprint_colored(file, "%1$s|%1$s", long_text.c_str());
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
+    std::fclose(file);
+    EXPECT_EQ(written, long_text + "|" + long_text);
 }
 #endif
 
