@@ -383,7 +383,32 @@ TEST(Library, LeavesErrnoAsPrintfDoes) {
         EXPECT_EQ(errno, EILSEQ);
         EXPECT_EQ(kolrix::last_error(), std::errc::illegal_byte_sequence);
     }
+    // The C library's formatting sets errno on its way: the caller's comes back.
+    errno = ENOENT;
+    kolrix::fprint(file, "[red]%.1f\n", 1.5);
+    EXPECT_EQ(errno, ENOENT);
     std::fclose(file);
+}
+
+TEST(Library, ReportsAFailedWriteAsItsStreamDoes) {
+    // The errno of the write that failed, not one of the library's own.
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    errno = 0;
+    kolrix::fprint(full, "[red]%d\n", 1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(kolrix::last_error(), std::errc::no_space_on_device);
+    std::fclose(full);
+
+    // An error indicator that the stream had before the call is not the call's.
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(std::fgetc(sink), EOF);
+    ASSERT_NE(std::ferror(sink), 0);
+    kolrix::fprint(sink, "[red]%s\n", "x");
+    EXPECT_FALSE(kolrix::last_error());
+    std::fclose(sink);
 }
 
 // A text of `size` bytes with a code in its middle.

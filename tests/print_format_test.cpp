@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
@@ -180,6 +181,8 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("|%*d|%-*d|%*d|%0*d|%*u|", 6, 42, 6, 42, -6, 42, -6, 42, 0, 7u);
     expect_like_snprintf("|%.*d|%.*d|%*.*d|%-*.*x|", 5, 42, -5, 42, -8, 3, 42, 8, 4, 255u);
     expect_like_snprintf("|%.*s|%.*s|%*s|%.*f|%*.*e|", -1, "whole", 2, "cut", -4, "ab", -1, 3.14159, 12, 2, 6.02e23);
+    // A negative '*' width reaches the C library as given: its text on the left.
+    expect_like_snprintf("|%*f|%*.*e|%*lc|", -10, 1.5, -12, 2, 6.02e23, -3, static_cast<std::wint_t>(L'x'));
     // Each C library pads a pointer its own way: the starred width is its own.
     void* const pointer = reinterpret_cast<void*>(std::uintptr_t{0x1234});
     expect_like_snprintf("[%*p|%-*p|%*c|%-*.*s]", 20, pointer, -20, pointer, 3, 'c', 6, 2, "cut");
@@ -217,6 +220,8 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("<%6000s|%-6000s|%.4500s|%*s>", "r", "l", long_text.c_str(), -3000, "n");
     expect_like_snprintf("<%-4000d|%0300x|%.400f|%300.200e|%.5000Lf>", 1, 255u, 1e300, 1.0, 1e-30L);
     expect_like_snprintf("<%3000c|%2000ls|%255s|%256s|%257s>", 'c', L"w", "a", "b", "c");
+    // A conversion of the C library's that fills the room on the stack exactly.
+    expect_like_snprintf("<%4096f|%-4096.1e>", 1.0, 2.0);
 
     // What the compiler calls redundant, or beyond ISO C, is printed as
     // glibc prints it all the same.
@@ -228,10 +233,29 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
     expect_like_snprintf("|%+ d|%-05d|%08.3d|%-+ #0'9.4x|% 0+-'d|", 42, -42, 7, 255u, 5);
     // Thousands grouping: the C locale has none.
     expect_like_snprintf("%'d %'10u %'.7d %'f", 1234567, 7654321u, -12345, 1e6);
+    expect_like_snprintf("%'hhd %'hu %'lld %'zu %'jd", 300, 70000u, LLONG_MIN, SIZE_MAX, INTMAX_MAX);
     expect_like_snprintf("");
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+}
+
+TEST(PrintFormat, LeavesTheLocalesGroupingToTheCLibrary) {
+    // The ' flag groups digits as the locale says, which only the C library
+    // knows: checked in a locale that groups them, where there is one.
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "en_US.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale that groups digits";
+    }
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#endif
+    expect_like_snprintf("%'d|%'hhu|%'12ld|%'u", 1234567, 300u, -7654321L, 4000000000u);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    std::setlocale(LC_NUMERIC, numeric.c_str());
 }
 
 // What a call prints, every way it goes, against bytes given here: those of
@@ -267,8 +291,12 @@ TEST(PrintFormat, PrintsTheStandardsBytesForItsOwnConversions) {
     expect_bytes("-9223372036854775808 18446744073709551615 -9223372036854775808 ff", "%jd %ju %td %tx", INTMAX_MIN,
                  UINTMAX_MAX, PTRDIFF_MIN, std::ptrdiff_t{255});
     expect_bytes("-5|4000000000|abcdef", "%ld|%lu|%lx", -5L, 4000000000UL, 0xabcdefUL);
-    // hh and h narrow the int they are given.
+    // hh and h narrow the int they are given, to a signed type for d and i.
     expect_bytes("44 44 4464 4464 ff 0377", "%hhd %hhu %hd %hu %hhx %#hho", 300, 300, 70000, 70000, 511, 511);
+    expect_bytes("-1|-128|-1|255|65535", "%hhd|%hhi|%hd|%hhu|%hu", 255, 128, 65535, -1, -1);
+    // An unsigned conversion takes its argument at its own width; %i is %d.
+    expect_bytes("ffffffff|37777777777|4294967295|   -3|+7  |-007", "%x|%o|%5u|%5i|%-+4i|%.3i", UINT_MAX, UINT_MAX,
+                 UINT_MAX, -3, 7, -7);
     // Zero with a precision of zero prints no digit, but a sign, a space
     // or, with '#', octal's 0.
     expect_bytes("||||0|+| |     |", "%.0d|%.0u|%.0x|%#.0x|%#.0o|%+.0d|% .0d|%5.0d|", 0, 0, 0, 0, 0, 0, 0, 0);
@@ -599,6 +627,33 @@ TEST(PrintColored, FormatsWholeWhatPrintDoesNotTake) {
     errno = ENOENT;
     EXPECT_EQ(print_colored(console, "[red]%m[-] %2$s%1$s", "bg]", "[blue"), 0);
     EXPECT_EQ(console.output(), "\x1b[31m" + message + "\x1b[39m \x1b[44m\x1b[49m");
+
+    // After conversions that print would take (one of them the C library's,
+    // which sets errno): the whole format from its first argument, and %m
+    // the caller's errno.
+    AnsiConsole after(false);
+    errno = ENOENT;
+    EXPECT_EQ(print_colored(after, "%s %.1f %m", "x", 1.5), 0);
+    EXPECT_EQ(after.output(), "x 1.5 " + message);
+
+    // A long text so formatted reaches a stream whole: it is gathered, not
+    // handed over from the C library's buffer, which is gone by then.
+    const std::string long_text(6000, 'w');
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#endif
+    kolrix::fprint_colored(file, "%1$s|%1$s", long_text.c_str());
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
+    std::fclose(file);
+    EXPECT_EQ(written, long_text + "|" + long_text);
 }
 #endif
 

@@ -137,6 +137,10 @@ TEST(PrintColored, WithoutAConsoleWritesThePlainText) {
         paint_text(console, "[lred]error: [-]file [RED] [blink]x[");
         EXPECT_EQ(console.events,
                   (std::vector<Event>{text("error: "), text("file "), text("[RED]"), text(" "), text("x"), text("[")}));
+        // A library call, recorded to be done at its end: one write.
+        RecordingConsole formatted(0x07, attached, false);
+        print_colored(formatted, "[lred]error: [-]%s [blink]x[", "file");
+        EXPECT_EQ(formatted.events, (std::vector<Event>{text("error: file x[")}));
     }
 }
 
