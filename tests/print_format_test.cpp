@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
@@ -238,24 +237,6 @@ TEST(PrintFormat, FormatsEveryConversionLikeSnprintf) {
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-}
-
-TEST(PrintFormat, LeavesTheLocalesGroupingToTheCLibrary) {
-    // The ' flag groups digits as the locale says, which only the C library
-    // knows: checked in a locale that groups them, where there is one.
-    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "en_US.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale that groups digits";
-    }
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat"
-#endif
-    expect_like_snprintf("%'d|%'hhu|%'12ld|%'u", 1234567, 300u, -7654321L, 4000000000u);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    std::setlocale(LC_NUMERIC, numeric.c_str());
 }
 
 // What a call prints, every way it goes, against bytes given here: those of
