@@ -20,6 +20,7 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -589,6 +590,50 @@ TEST(Library, KeepsEachThreadsLastError) {
     EXPECT_EQ(other, std::errc::invalid_argument);
     EXPECT_FALSE(kolrix::last_error());
     std::fclose(file);
+}
+
+TEST(Library, PrintsInAThreadWithTheLeastStack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's frames are larger than the library's";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's frames are larger than the library's";
+#endif
+#endif
+    // A thread with the least stack that the system gives one
+    // (PTHREAD_STACK_MIN, 16 kB on Linux) prints with every kind of call:
+    // the library keeps its buffers off the frames that a call does not use.
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(PTHREAD_STACK_MIN)), 0);
+    pthread_t thread;
+    const auto body = [](void* stream) -> void* {
+        auto* const file = static_cast<std::FILE*>(stream);
+        kolrix::fprint(file, "[red]%s %d\n", "x", 3);
+        kolrix::fprint(file, "[red]%s %.1f %d\n", "x", 2.5, 3);
+        kolrix::fprint_colored(file, "[red]%s %d\n", "[b]x", 3);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#endif
+        kolrix::fprint_colored(file, "%1$s %1$s\n", "[b]y");
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+        kolrix::write_colored(file, "[w]z\n");
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, file), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
+    std::fclose(file);
+    EXPECT_EQ(written, "x 3\nx 2.5 3\nx 3\ny y\nz\n");
 }
 
 TEST(Library, ReportsMemoryThatRunsOut) {

@@ -30,7 +30,8 @@
 // can call it), and the stream's buffering decides when the text reaches
 // the system: a redirected stdout when its buffer fills, stderr at once, in
 // one write for the call. An argument's string of 1 kB or more goes to the
-// stream from where it lies, in an fwrite of its own (but to stderr), so a
+// stream from where it lies, in an fwrite of its own (but to stderr, and on
+// Windows to any stream: each gets the whole call in one fwrite), so a
 // stream that the program left unbuffered writes it on its own. A program
 // that wants each line out at once sets its stream's buffering (setvbuf),
 // as for printf. A call may be made from inside another (a stream's write
@@ -109,7 +110,16 @@
 // INT_MAX bytes, by its digits or a '*' width or precision (EOVERFLOW: a
 // '*' width of INT_MIN among them), memory that ran out for the text that
 // the call gathers (ENOMEM). A call's whole text may be longer than
-// INT_MAX bytes. A call whose text fits 4 kB takes nothing from the heap.
+// INT_MAX bytes, but where print_colored has the C library format all of it
+// (%m, positional arguments), which refuses that (EOVERFLOW). A call whose
+// text fits 4 kB takes nothing from the heap, but for a text that the C
+// library formats (a conversion, or the whole of print_colored's) longer
+// than 1 kB, and on the Windows console for a call whose colors change more
+// than 30 times (a code, and a line end under a background, is a change).
+// A call takes about 10 kB of the stack with a conversion that the C
+// library formats, as fprintf to stderr does with glibc, and less without:
+// a thread with the least stack that the system gives one
+// (PTHREAD_STACK_MIN, 16 kB on Linux) has room.
 //
 // Errors: nothing throws. last_error() (in C, kolrix_last_error()) tells
 // whether the calling thread's last call failed, and why: a conversion that
@@ -117,8 +127,8 @@
 // "Refusals" above), memory that ran out (ENOMEM), or a write that failed
 // during the call. The C and the C++ calls set one outcome for the thread,
 // which both read. errno is left as printf leaves it:
-// the failure's value after a failed call, the caller's own after any other
-// (%m prints the caller's). As with printf, a buffered stream
+// the failure's value after a failed call (EIO for the Windows console's),
+// the caller's own after any other (%m prints the caller's). As with printf, a buffered stream
 // writes later, so its failure is reported by the call, fflush or fclose
 // during which the buffer is written, and ferror() tells it afterwards.
 //

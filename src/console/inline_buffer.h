@@ -152,4 +152,9 @@ public:
     std::string_view view() const { return {data(), size()}; }
 };
 
+// Text formatted for a moment before it is handed on: 1 kB on the stack,
+// where it joins a call's 4 kB of gathered text (a thread with the least
+// stack that the system gives has 16 kB), the heap beyond.
+using ScratchBuffer = InlineBuffer<char, 1024>;
+
 }  // namespace kolrix::detail

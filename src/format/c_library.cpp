@@ -14,7 +14,7 @@ namespace {
 // narrower (Windows), as itself elsewhere.
 using WideCharacter = std::conditional_t<(sizeof(std::wint_t) < sizeof(int)), int, std::wint_t>;
 
-int format_arguments(ByteBuffer& text, const char* format, ...) {
+int format_arguments(ScratchBuffer& text, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     const int error = format_with_c_library(text, format, &arguments);
@@ -75,7 +75,7 @@ void write_specification(const Conversion& conversion, char (&specification)[spe
 
 // The value with the '*' arguments that come before it, as written.
 template <typename Value>
-int format_value(ByteBuffer& text, const char* specification, const Conversion& conversion, const Field& field,
+int format_value(ScratchBuffer& text, const char* specification, const Conversion& conversion, const Field& field,
                  Value value) {
     if (conversion.width_argument && conversion.precision_argument) {
         return format_arguments(text, specification, field.width_argument, field.precision_argument, value);
@@ -91,7 +91,7 @@ int format_value(ByteBuffer& text, const char* specification, const Conversion& 
 
 }  // namespace
 
-int format_with_c_library(ByteBuffer& text, const char* format, std::va_list* arguments) {
+int format_with_c_library(ScratchBuffer& text, const char* format, std::va_list* arguments) {
     std::va_list copy;
     va_copy(copy, *arguments);
     const std::size_t room = text.room();
@@ -115,7 +115,7 @@ int format_with_c_library(ByteBuffer& text, const char* format, std::va_list* ar
     return 0;
 }
 
-int format_conversion_with_c_library(ByteBuffer& text, const Conversion& conversion, const Field& field,
+int format_conversion_with_c_library(ScratchBuffer& text, const Conversion& conversion, const Field& field,
                                      std::va_list* arguments) {
     char specification[specification_room];
     write_specification(conversion, specification);

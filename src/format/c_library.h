@@ -16,12 +16,12 @@ namespace kolrix::detail {
 // `text`. The one caller of the C library's formatter. Returns 0, or the
 // errno value of its failure (EILSEQ, EOVERFLOW; EOVERFLOW where it set
 // none), or ENOMEM, and appends nothing then.
-int format_with_c_library(ByteBuffer& text, const char* format, std::va_list* arguments);
+int format_with_c_library(ScratchBuffer& text, const char* format, std::va_list* arguments);
 
 // Appends one conversion that is not kolrix's own (see is_own), as it was
 // written, with its '*' arguments from `field` and its value taken from
 // `*arguments`. Returns as format_with_c_library.
-int format_conversion_with_c_library(ByteBuffer& text, const Conversion& conversion, const Field& field,
+int format_conversion_with_c_library(ScratchBuffer& text, const Conversion& conversion, const Field& field,
                                      std::va_list* arguments);
 
 }  // namespace kolrix::detail

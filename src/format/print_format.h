@@ -118,6 +118,20 @@ inline Integer read_integer(const Conversion& conversion, std::va_list* argument
     }
 }
 
+// Prints a conversion that is not kolrix's own (see is_own) to `sink`, as
+// the C library formats it into a buffer of its own: only a call that has
+// such a conversion takes that room on the stack.
+template <typename Sink>
+KOLRIX_NOINLINE int print_with_c_library(const Conversion& conversion, const Field& field, std::va_list* arguments,
+                                         Sink& sink) {
+    ScratchBuffer text;
+    const int error = format_conversion_with_c_library(text, conversion, field, arguments);
+    if (error == 0 && text.size() != 0) {
+        sink.text(text.data(), text.size());
+    }
+    return error;
+}
+
 // Prints one conversion, parsed, to `sink`, which takes
 //   text(bytes, size)    any bytes, never an empty piece;
 //   digits(bytes, size)  the same, holding no '[' and no line end;
@@ -138,12 +152,7 @@ int print_parsed_conversion(const Conversion& conversion, std::va_list* argument
         return EOVERFLOW;
     }
     if (!is_own(conversion)) {
-        ByteBuffer text;
-        const int error = format_conversion_with_c_library(text, conversion, field, arguments);
-        if (error == 0 && text.size() != 0) {
-            sink.text(text.data(), text.size());
-        }
-        return error;
+        return print_with_c_library(conversion, field, arguments, sink);
     }
     Layout layout;
     if (conversion.kind == ArgumentKind::character) {
@@ -372,12 +381,34 @@ int format_into(Target& target, CodesIn codes, const char* format, std::va_list*
 // format_with_c_library.
 template <typename Target>
 int format_whole_into(Target& target, const char* format, std::va_list* arguments) {
-    ByteBuffer text;
+    ScratchBuffer text;
     const int error = format_with_c_library(text, format, arguments);
     if (error == 0) {
         paint_text(target, std::string_view(text.data(), text.size()));
     }
     return error;
+}
+
+// The first try of run_format_call: its target, the call's text gathered
+// in it, is a frame of its own, gone before a whole-first try needs another.
+template <typename Target, typename... Made>
+KOLRIX_NOINLINE int format_call_once(CodesIn codes, const char* format, std::va_list* arguments, Made&... made) {
+    Target target(made...);
+    std::va_list read;
+    va_copy(read, *arguments);
+    const int error = format_into(target, codes, format, &read);
+    va_end(read);
+    return error == 0 ? target.finish() : error;
+}
+
+// The whole-first try of run_format_call.
+template <typename Target, typename... Made>
+KOLRIX_NOINLINE int format_call_whole(const char* format, std::va_list* arguments, int caller_errno, Made&... made) {
+    Target target(made...);
+    // %m prints the caller's errno.
+    errno = caller_errno;
+    const int error = format_whole_into(target, format, arguments);
+    return error != 0 ? error : target.finish();
 }
 
 // One call with a format, on a target made for it from `made`, which it
@@ -389,21 +420,11 @@ int run_format_call(CodesIn codes, const char* format, std::va_list* arguments, 
     if (format == nullptr) {
         return EINVAL;
     }
-    {
-        Target target(made...);
-        std::va_list read;
-        va_copy(read, *arguments);
-        const int error = format_into(target, codes, format, &read);
-        va_end(read);
-        if (error != formatted_whole_first) {
-            return error != 0 ? error : target.finish();
-        }
+    const int error = format_call_once<Target>(codes, format, arguments, made...);
+    if (error != formatted_whole_first) {
+        return error;
     }
-    Target target(made...);
-    // %m prints the caller's errno.
-    errno = caller_errno;
-    const int error = format_whole_into(target, format, arguments);
-    return error != 0 ? error : target.finish();
+    return format_call_whole<Target>(format, arguments, caller_errno, made...);
 }
 
 // The same for write_colored's text, which lasts as long as the call.

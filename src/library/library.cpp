@@ -36,11 +36,12 @@ enum class Failure : unsigned char {
 thread_local Failure last_failure = Failure::none;
 thread_local int last_error_number = 0;
 
-// Ends a call: remembers its outcome, and leaves errno as printf would.
+// Ends a call: remembers its outcome, and leaves errno as printf would: the
+// failure's value (EIO for the Windows console's), or the caller's.
 void set_outcome(Failure failure, int number, int caller_errno) {
     last_failure = failure;
     last_error_number = number;
-    errno = failure == Failure::c_library ? number : caller_errno;
+    errno = failure == Failure::none ? caller_errno : failure == Failure::system ? EIO : number;
 }
 
 // What a call prints: a text as it is (write_colored), or a format with its
