@@ -9,7 +9,6 @@ program=$1
 # shellcheck source=missing_tool.sh
 source "$(dirname "$0")/missing_tool.sh"
 command -v valgrind >/dev/null || missing_tool "the heap test needs valgrind" valgrind
-command -v script >/dev/null || missing_tool "the heap test needs script" bsdutils
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 

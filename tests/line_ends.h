@@ -113,9 +113,9 @@ inline std::string without_line_ends(std::string text) {
 // own colors; "" if nothing. Checked: the same bytes but the line ends, each
 // in the same colors; the end, and a line end that ends the text, in both
 // own colors; every line end, its carriage return included, written while
-// a code's background is in force in both own colors, and any other in the
-// colors in force (a foreground alone may stay on across a line end that
-// does not end the text).
+// a code's background is in force in both own colors, and any other under
+// the background in force (a foreground alone may stay on across a line end
+// that does not end the text).
 inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vector<Cell>& reference,
                                   int own_foreground, int own_background) {
     if (shown.size() != reference.size()) {
@@ -146,9 +146,15 @@ inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vec
             }
             continue;
         }
-        // (On the console a code's background may have the own background's
+        // Any other line end fills the new line with the background in
+        // force; it shows no foreground, which may be the next code's. (On
+        // the console a code's background may have the own background's
         // number: the whole word put back for the line end is right too.)
-        if (line_end && own) {
+        if (line_end) {
+            if (!own && cell.background != reference[at].background) {
+                return "byte " + std::to_string(at) + ", a line end, under background " +
+                       std::to_string(cell.background) + ", expected " + std::to_string(reference[at].background);
+            }
             continue;
         }
         if (!line_end && cell.byte != reference[at].byte) {
