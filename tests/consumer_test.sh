@@ -14,9 +14,12 @@
 # subdirectory, fetchcontent); the checks of the installed library itself
 # (the compiler's format checks, a shared object that links it, its global
 # names) go with find_package. The second cross-builds it with find_package
-# and runs it on Wine. AFTER_RUN: see terminal.sh. Skipped when tmux,
-# pkg-config, git, strace or the locales'
-# sources are missing (see missing_tool.sh).
+# and runs it on Wine. Its C twin (tests/consumer/main.c) is built as C with
+# find_package (tests/consumer/c) and with pkg-config, and on Wine, and held
+# to the same expectations in the modes both have; the library guide's C
+# example and its wrapper go with find_package. AFTER_RUN: see terminal.sh.
+# Skipped when tmux, pkg-config, git, strace, clang or the locales' sources
+# are missing (see missing_tool.sh).
 set -u
 
 selected_way=

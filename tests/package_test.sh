@@ -3,11 +3,11 @@
 # and the tarball from the release preset, in a tree of its own (build/package:
 # the quick start's build/release stays as its user left it), checks the
 # packages' fields and files and has lintian check them, installs them with
-# dpkg, runs the installed program, renders its man page, builds a program
-# against the installed library with pkg-config and with CMake, and removes
-# the packages again. Before that, it takes the README's way for a user
-# without root: `cmake --install` below ~/.local, and a program built against
-# the library there.
+# dpkg, runs the installed program, renders its man page, builds the
+# consumer (tests/consumer) and its C twin against the installed library with
+# pkg-config and with CMake, and removes the packages again. Before that, it
+# takes the README's way for a user without root: `cmake --install` below
+# ~/.local, and both programs built against the library there.
 #
 # Installing needs root and a system without kolrix packages of its own;
 # otherwise the packages are only unpacked into a folder and checked there.
