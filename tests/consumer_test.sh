@@ -14,9 +14,12 @@
 # subdirectory, fetchcontent); the checks of the installed library itself
 # (the compiler's format checks, a shared object that links it, its global
 # names) go with find_package. The second cross-builds it with find_package
-# and runs it on Wine. AFTER_RUN: see terminal.sh. Skipped when tmux,
-# pkg-config, git, strace or the locales'
-# sources are missing (see missing_tool.sh).
+# and runs it on Wine. Its C twin (tests/consumer/main.c) is built as C with
+# find_package (tests/consumer/c) and with pkg-config, and on Wine, and held
+# to the same expectations in the modes both have; the library guide's C
+# example and its wrapper go with find_package. AFTER_RUN: see terminal.sh.
+# Skipped when tmux, pkg-config, git, strace, clang or the locales' sources
+# are missing (see missing_tool.sh).
 set -u
 
 selected_way=
@@ -40,6 +43,8 @@ toolchain=${3:-}
 wine=${4:-}
 # shellcheck source=terminal.sh
 source "$(dirname "$0")/terminal.sh"
+# shellcheck source=doc_block.sh
+source "$(dirname "$0")/doc_block.sh"
 
 stage=$work/stage
 cmake --install "$build_dir" --prefix "$stage" --component development >/dev/null ||
@@ -52,8 +57,9 @@ else
     nl=$'\n'
 fi
 
-# check_consumer WAY COMMAND...: the checks, on one build of the consumer.
-check_consumer() {
+# check_shared WAY COMMAND...: the modes that the consumer and its C twin
+# (main.c) both have, in which both print the same.
+check_shared() {
     local way=$1
     shift
     expect_screen "$way: colors on a terminal, in order with printf" \
@@ -73,6 +79,95 @@ $e[39mand printf after
         "$e[91merror:$e[39m 100% to stderr
 [status 0]" \
         bash -c '"$@" > /dev/null' consumer "$@"
+
+    (cd "$work" && "$@" file own.txt)
+    expect_file "$way: another stream gets the plain text" own.txt \
+        "plain in a file, formatted${nl}100% as typed${nl}"
+
+    # On Windows too the words are the C runtime's: a redirected stream is
+    # written through it.
+    local full=/dev/full reason="No space left on device"
+    [ -n "$wine" ] && full='Z:\dev\full'
+    (cd "$work" && "$@" errors "$full" > /dev/full 2> err.txt)
+    local status=$?
+    [ "$status" = 0 ] || fail "$way: the consumer's checks of a full device end with status $status"
+    expect_file "$way: last_error(), fflush and ferror tell failures as the C stream has them" err.txt \
+        "to stderr${nl}stdout: as fputs, error flag: yes; stderr: ok; unbuffered stream: $reason${nl}"
+
+    # glibc's C locale cannot encode U+00F6; msvcrt's writes it as one byte.
+    (cd "$work" && "$@" refused > refused.txt)
+    if [ -n "$wine" ]; then
+        expect_file "$way: %ls where the C library takes it" refused.txt \
+            $'before G\xf6del after\r\nprinted, as printf\r\n'
+    else
+        expect_file "$way: a conversion the C library refuses is reported, and nothing printed" refused.txt \
+            "refused, as printf${nl}"
+    fi
+
+    # Arguments that look like codes print as typed; the format's codes color.
+    expect_screen "$way: print's arguments never choose a color" \
+        "$e[92mfile$e[39m [s] season 2.mkv, user [-], [[draft][d] plan.odt
+$e[91merror:$e[39m notes[b].txt not found [1/3] [red
+[b] 100% $e[93m[]
+$e[39m[status 0]" \
+        "$@" data
+    (cd "$work" && "$@" data > data.txt 2> data-err.txt)
+    expect_file "$way: print redirected" data.txt \
+        "file [s] season 2.mkv, user [-], [[draft][d] plan.odt${nl}[b] 100% []${nl}"
+    expect_file "$way: fprint to stderr redirected" data-err.txt "error: notes[b].txt not found [1/3] [red${nl}"
+
+    (cd "$work" && "$@" rejected > rejected.txt)
+    expect_file "$way: %n, positional arguments and %m are refused" rejected.txt \
+        "%n refused, positional refused, %m refused${nl}"
+
+    # A null format: refused by each call as printf refuses it, redirected
+    # and on a terminal (on Windows, the console's own way).
+    local refusals
+    refusals=$(printf '%s: Invalid argument\n' print "fprint to stderr" print_colored "fprint_colored to stderr")
+    (cd "$work" && "$@" null-format > null-format.txt 2> null-format-err.txt)
+    expect_file "$way: a null format is refused" null-format.txt "${refusals//$'\n'/$nl}$nl"
+    expect_file "$way: a null format prints nothing" null-format-err.txt ""
+    expect_screen "$way: a null format is refused on a terminal" "$refusals
+[status 0]" "$@" null-format
+
+    # What glibc alone gives, and the writes that strace counts.
+    [ -n "$wine" ] && return
+    # The first call to a redirected stream asks whether it is a terminal,
+    # which sets errno: %m must still print the caller's.
+    (cd "$work" && "$@" errno > errno.txt 2> errno-err.txt)
+    expect_file "$way: %m in the first call to a redirected stdout, and after recheck_streams()" errno.txt \
+        $'No such file or directory\nNo such file or directory after recheck_streams()\n'
+    expect_file "$way: %m in the first call to a redirected stderr" errno-err.txt $'No such file or directory\n'
+
+    # stderr writes each fwrite at once: each call must still be one write,
+    # long pieces and all, and past the 8 kB that glibc's vfprintf gathers
+    # for an unbuffered stream, wherever stderr goes. (Without strace the
+    # test is skipped at the end.)
+    if command -v strace >/dev/null; then
+        local where stderr_writes trace=(strace -o writes.txt -e trace=write "$@" long-stderr)
+        for where in device pipe terminal; do
+            case $where in
+            device) (cd "$work" && "${trace[@]}" 2> /dev/null) ;;
+            pipe) (cd "$work" && "${trace[@]}" 2>&1 > /dev/null | cat > long-stderr.txt) ;;
+            terminal) (cd "$work" && script -qec "$(printf '%q ' "${trace[@]}")" /dev/null > /dev/null) ;;
+            esac
+            stderr_writes=$(grep -c '^write(2,' "$work/writes.txt")
+            [ "$stderr_writes" = 4 ] ||
+                fail "$way: four long calls to stderr on a $where make $stderr_writes writes, not one each"
+        done
+        local x2000 x20k
+        x2000=$(printf "%2000s" "") x20k=$(printf "%$((20 * 1024))s" "")
+        x2000=${x2000// /x} x20k=${x20k// /x}
+        expect_file "$way: long calls to stderr on a pipe" long-stderr.txt \
+            "$x2000"$'\n'"$x2000 end"$'\n'"$x20k done"$'\n'"$x20k done"$'\n'
+    fi
+}
+
+# check_consumer WAY COMMAND...: the checks, on one build of the consumer.
+check_consumer() {
+    local way=$1
+    shift
+    check_shared "$way" "$@"
 
     # Two threads at once: every line whole, in its own colors. (The lines
     # are compared sorted: the threads' turns are the system's to choose.)
@@ -96,10 +191,6 @@ $e[39mand printf after
     [ "$a" = 2000 ] && [ "$b" = 2000 ] && [ "$(wc -l < "$work/threads.txt")" = 4000 ] ||
         fail "$way: two threads into a file: $a and $b whole lines of 2000 each"
 
-    (cd "$work" && "$@" file own.txt)
-    expect_file "$way: another stream gets the plain text" own.txt \
-        "plain in a file, formatted${nl}100% as typed${nl}"
-
     # A terminal redirected later: recheck_streams() makes the next call ask
     # again. (POSIX: on Windows the console is looked up on every call.)
     if [ -z "$wine" ]; then
@@ -108,27 +199,8 @@ $e[39m[status 0]" "$@" reopen reopened.txt
         expect_file "$way: a file after reopening stdout and recheck_streams()" reopened.txt $'after\n'
     fi
 
-    # On Windows too the words are the C runtime's: a redirected stream is
-    # written through it.
-    local full=/dev/full reason="No space left on device"
-    [ -n "$wine" ] && full='Z:\dev\full'
-    (cd "$work" && "$@" errors "$full" > /dev/full 2> err.txt)
-    local status=$?
-    [ "$status" = 0 ] || fail "$way: the consumer's checks of a full device end with status $status"
-    expect_file "$way: last_error(), fflush and ferror tell failures as the C stream has them" err.txt \
-        "to stderr${nl}stdout: as fputs, error flag: yes; stderr: ok; unbuffered stream: $reason${nl}"
-
     (cd "$work" && "$@" formats > formats.txt)
     expect_file "$way: C99 conversions" formats.txt "3 files, 4096 bytes${nl}"
-    # glibc's C locale cannot encode U+00F6; msvcrt's writes it as one byte.
-    (cd "$work" && "$@" refused > refused.txt)
-    if [ -n "$wine" ]; then
-        expect_file "$way: %ls where the C library takes it" refused.txt \
-            $'before G\xf6del after\r\nprinted, as printf\r\n'
-    else
-        expect_file "$way: a conversion the C library refuses is reported, and nothing printed" refused.txt \
-            "refused, as printf${nl}"
-    fi
 
     # A colored call that ends in a line end leaves the terminal in its own
     # colors, though stdout keeps back what follows its last line end.
@@ -145,17 +217,6 @@ $e[92mno line end$e[39m stderr after text
 $e[39m[status 0]" \
         "$@" full-buffer
 
-    # Arguments that look like codes print as typed; the format's codes color.
-    expect_screen "$way: print's arguments never choose a color" \
-        "$e[92mfile$e[39m [s] season 2.mkv, user [-], [[draft][d] plan.odt
-$e[91merror:$e[39m notes[b].txt not found [1/3] [red
-[b] 100% $e[93m[]
-$e[39m[status 0]" \
-        "$@" data
-    (cd "$work" && "$@" data > data.txt 2> data-err.txt)
-    expect_file "$way: print redirected" data.txt \
-        "file [s] season 2.mkv, user [-], [[draft][d] plan.odt${nl}[b] 100% []${nl}"
-    expect_file "$way: fprint to stderr redirected" data-err.txt "error: notes[b].txt not found [1/3] [red${nl}"
     (cd "$work" && "$@" same kolrix.txt printf.txt colored.txt colored-printf.txt) ||
         fail "$way: kolrix::fprint or fprint_colored reported a failure"
     cmp -s "$work/kolrix.txt" "$work/printf.txt" ||
@@ -168,19 +229,6 @@ $e[39m[status 0]" \
         "$e[105msplit$e[49m $e[92mbold
 $e[39mopen [status 0]" \
         "$@" pieces
-    (cd "$work" && "$@" rejected > rejected.txt)
-    expect_file "$way: %n, positional arguments and %m are refused" rejected.txt \
-        "%n refused, positional refused, %m refused${nl}"
-
-    # A null format: refused by each call as printf refuses it, redirected
-    # and on a terminal (on Windows, the console's own way).
-    local refusals
-    refusals=$(printf '%s: Invalid argument\n' print "fprint to stderr" print_colored "fprint_colored to stderr")
-    (cd "$work" && "$@" null-format > null-format.txt 2> null-format-err.txt)
-    expect_file "$way: a null format is refused" null-format.txt "${refusals//$'\n'/$nl}$nl"
-    expect_file "$way: a null format prints nothing" null-format-err.txt ""
-    expect_screen "$way: a null format is refused on a terminal" "$refusals
-[status 0]" "$@" null-format
 
     [ -n "$wine" ] && return
     check_posix_streams "$way" "$@"
@@ -208,29 +256,10 @@ check_posix_streams() {
     [ "$status" = 0 ] && [ "$(tail -1 "$work/fork.txt")" = "0 of 50 children failed" ] ||
         fail "$way: children forked while another thread prints: status $status, $(tail -1 "$work/fork.txt")"
 
-    # stderr writes each fwrite at once: each call must still be one write,
-    # long pieces and all, and past the 8 kB that glibc's vfprintf gathers
-    # for an unbuffered stream, wherever stderr goes. (Without strace the
-    # test is skipped at the end.)
+    # On a terminal, a colored call that fits stdout's buffer is one write,
+    # its restore included, whether or not it ends a line. (Without strace
+    # the test is skipped at the end.)
     if command -v strace >/dev/null; then
-        local where stderr_writes trace=(strace -o writes.txt -e trace=write "$@" long-stderr)
-        for where in device pipe terminal; do
-            case $where in
-            device) (cd "$work" && "${trace[@]}" 2> /dev/null) ;;
-            pipe) (cd "$work" && "${trace[@]}" 2>&1 > /dev/null | cat > long-stderr.txt) ;;
-            terminal) (cd "$work" && script -qec "$(printf '%q ' "${trace[@]}")" /dev/null > /dev/null) ;;
-            esac
-            stderr_writes=$(grep -c '^write(2,' "$work/writes.txt")
-            [ "$stderr_writes" = 4 ] ||
-                fail "$way: four long calls to stderr on a $where make $stderr_writes writes, not one each"
-        done
-        local x2000 x20k
-        x2000=$(printf "%2000s" "") x20k=$(printf "%$((20 * 1024))s" "")
-        x2000=${x2000// /x} x20k=${x20k// /x}
-        expect_file "$way: long calls to stderr on a pipe" long-stderr.txt \
-            "$x2000"$'\n'"$x2000 end"$'\n'"$x20k done"$'\n'"$x20k done"$'\n'
-        # On a terminal, a colored call that fits stdout's buffer is one
-        # write too, its restore included, whether or not it ends a line.
         (cd "$work" && script -qec "$(printf '%q ' strace -o term-writes.txt -e trace=write "$@" then-stderr)" \
             /dev/null > /dev/null)
         local stdout_writes
@@ -250,8 +279,8 @@ check_posix_streams() {
 }
 
 # check_posix_calls WAY COMMAND...: calls made inside another call, failures
-# told truly, where writes fall, and what glibc alone gives (%m, the ' flag,
-# a '*' width of INT_MIN).
+# told truly, where writes fall, and what glibc alone gives (the ' flag, a
+# '*' width of INT_MIN).
 check_posix_calls() {
     local way=$1 status
     shift
@@ -304,12 +333,6 @@ ${bg}a$y1100$restore$crlf${bg}a[1/3]$y1100$restore$crlf${bg}ab$restore$crlf${bg}
 [status 0]" \
         "$@" refused-then-stderr
 
-    # The first call to a redirected stream asks whether it is a terminal,
-    # which sets errno: %m must still print the caller's.
-    (cd "$work" && "$@" errno > errno.txt 2> errno-err.txt)
-    expect_file "$way: %m in the first call to a redirected stdout, and after recheck_streams()" errno.txt \
-        $'No such file or directory\nNo such file or directory after recheck_streams()\n'
-    expect_file "$way: %m in the first call to a redirected stderr" errno-err.txt $'No such file or directory\n'
 
     # Calls whose long piece is an fwrite of its own, from two threads.
     (cd "$work" && timeout 60 "$@" long-threads long-threads.txt 2000)
@@ -352,39 +375,123 @@ print: 1 1024 2
     fi
 }
 
+# check_c_consumer WAY COMMAND...: the checks, on one build of the C twin of
+# the consumer (main.c): the modes it shares with the consumer, then those
+# of the calls that C alone has.
+check_c_consumer() {
+    local way=$1
+    shift
+    check_shared "$way" "$@"
+
+    # A wrapper prints its va_list twice, through a copy: the same text on
+    # both streams, the codes of each call's own kind (print's from the
+    # format alone, print_colored's from the arguments too).
+    local twice="[b]built, 100% [1/3]${nl}built, 100%${nl}"
+    expect_screen "$way: a wrapper's va_list, printed twice" \
+        "$e[92mok:$e[39m [b]built, 100% [1/3]
+[b]built, 100% [1/3]
+$e[97mbuilt, 100%
+built, 100%
+$e[39m[status 0]" \
+        "$@" wrapper
+    (cd "$work" && "$@" wrapper > wrapper.txt 2> wrapper-err.txt)
+    expect_file "$way: a wrapper's va_list on stdout" wrapper.txt "ok: $twice"
+    expect_file "$way: the wrapper's copy of it on stderr" wrapper-err.txt "$twice"
+
+    # kolrix_write_colored takes a size: a zero byte is text like any other
+    # (a terminal shows nothing for it, Wine's console a question mark, as
+    # for WriteConsoleW of one), and only a null text of no bytes is taken.
+    local null_text="null text: ok; null text of a byte: Invalid argument" zero=
+    [ -n "$wine" ] && zero="?"
+    expect_screen "$way: a text with a zero byte on a terminal" "$e[91ma${zero}b
+$e[39m$null_text
+[status 0]" "$@" bytes
+    (cd "$work" && "$@" bytes > bytes.txt)
+    printf 'a\0b%s%s%s' "$nl" "$null_text" "$nl" > "$work/bytes-expected.txt"
+    cmp -s "$work/bytes-expected.txt" "$work/bytes.txt" ||
+        fail "$way: a text with a zero byte, redirected: $(od -c "$work/bytes.txt" | head -3)"
+}
+
 # configure_consumer NAME SOURCE OPTIONS...: configures and builds the
 # consumer of the folder SOURCE in $work/NAME; false on failure.
 configure_consumer() {
-    local name=$1 source=$2
+    local name=$1 source=$2 warnings="-Wall -Wextra -Werror"
     shift 2
     # Warnings are errors: the header's printf checks must pass what
-    # std::printf passes on each platform.
-    cmake -S "$source" -B "$work/$name" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "$@" \
+    # printf passes on each platform, in C++ and in C.
+    cmake -S "$source" -B "$work/$name" -DCMAKE_CXX_FLAGS="$warnings" -DCMAKE_C_FLAGS="$warnings" "$@" \
         > "$work/$name.log" 2>&1 &&
         cmake --build "$work/$name" >> "$work/$name.log" 2>&1 ||
         { fail "$name: the consumer does not build"; tail -20 "$work/$name.log"; return 1; }
 }
 
-# The compiler checks print's arguments as printf's: a mismatch is an error
-# under -Werror=format, for each compiler that builds the consumer.
+# format_source NAME PREFIX BODY: a source in $work whose function f does
+# BODY, beside a wrapper `say` that hands its arguments to PREFIXvprint.
+format_source() {
+    {
+        echo '#include <kolrix/kolrix.h>'
+        echo 'void say(const char* format, ...) KOLRIX_CHECK_PRINTF(1, 2);'
+        echo 'void say(const char* format, ...) {'
+        echo "    va_list arguments; va_start(arguments, format); $2vprint(format, arguments); va_end(arguments);"
+        echo '}'
+        echo "void f(void) { $3 }"
+    } > "$work/$1"
+}
+
+# check_format_errors COMPILER LANGUAGE: the compiler checks the arguments
+# of print (C++) or kolrix_print (C) as printf's, and those of a wrapper of
+# the program's own that carries KOLRIX_CHECK_PRINTF: a mismatch is an error
+# under -Werror=format, for each compiler that builds a consumer.
 check_format_errors() {
-    local compiler=$1 flags=(-std=c++17 -fsyntax-only -Werror=format -I"$stage/include")
-    printf '#include <kolrix/kolrix.h>\nvoid f() { kolrix::print("%%d\\n", 1); kolrix::fprint(stderr, "%%zu\\n", sizeof(int)); }\n' \
-        > "$work/format-ok.cpp"
-    printf '#include <kolrix/kolrix.h>\nvoid f() { kolrix::print("%%d\\n", "text"); }\n' > "$work/format-bad.cpp"
-    "$compiler" "${flags[@]}" "$work/format-ok.cpp" || fail "$compiler: well-matched arguments do not compile"
-    "$compiler" "${flags[@]}" "$work/format-bad.cpp" 2> /dev/null &&
-        fail "$compiler: a mismatched argument compiles under -Werror=format"
+    local compiler=$1 language=$2 call flags=(-fsyntax-only -Werror=format -I"$stage/include") name
+    if [ "$language" = c++ ]; then
+        call=kolrix:: flags+=(-x c++ -std=c++17)
+    else
+        call=kolrix_ flags+=(-x c -std=c11)
+    fi
+    format_source format-ok $call "${call}print(\"%d\\n\", 1); ${call}fprint(stderr, \"%zu\\n\", sizeof(int)); say(\"%d\\n\", 1);"
+    format_source format-bad-call $call "${call}print(\"%d\\n\", \"text\");"
+    format_source format-bad-wrapper $call "say(\"%d\\n\", \"text\");"
+    "$compiler" "${flags[@]}" "$work/format-ok" || fail "$compiler, $language: well-matched arguments do not compile"
+    for name in call wrapper; do
+        "$compiler" "${flags[@]}" "$work/format-bad-$name" 2> "$work/format-bad.log" &&
+            fail "$compiler, $language: a mismatched argument to a $name compiles under -Werror=format"
+        grep -q 'Werror.*format' "$work/format-bad.log" ||
+            fail "$compiler, $language: a mismatched argument to a $name fails, not by -Werror=format: $(head -3 "$work/format-bad.log")"
+    done
+}
+
+# windows_imports PROGRAM: the DLLs that the Windows program PROGRAM
+# imports, sorted, on one line.
+windows_imports() {
+    x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' '
 }
 if [ -n "$wine" ]; then
-    check_format_errors x86_64-w64-mingw32-g++-posix
+    check_format_errors x86_64-w64-mingw32-g++-posix c++
+    check_format_errors x86_64-w64-mingw32-gcc-posix c
     configure_consumer windows "$source_dir/tests/consumer" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkolrix_DIR="$stage/lib/cmake/kolrix" &&
         check_consumer "find_package, on Wine" "$wine" "$work/windows/consumer.exe"
-    finish "the consumer built with find_package works on Wine"
+    # The C twin, cross-built in a project of C alone, links the C and C++
+    # runtimes in as kolrix.exe does (the toolchain file's -static): it
+    # imports no more than kolrix.exe, Windows' own DLLs.
+    if configure_consumer windows-c "$source_dir/tests/consumer/c" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -Dkolrix_DIR="$stage/lib/cmake/kolrix"; then
+        imports=$(windows_imports "$work/windows-c/c_consumer.exe")
+        [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "the C consumer imports $imports"
+        check_c_consumer "find_package in C, on Wine" "$wine" "$work/windows-c/c_consumer.exe"
+    fi
+    finish "the consumer and its C twin built with find_package work on Wine"
     exit
 fi
 
-want find_package && check_format_errors c++
+if want find_package; then
+    check_format_errors c++ c++
+    check_format_errors gcc c
+    if command -v clang >/dev/null; then
+        has_clang=1
+        check_format_errors clang c
+    fi
+fi
 
 # The ' flag groups digits only in a locale that groups them: the test builds
 # German's, from the sources that the package locales brings. Without them
@@ -438,10 +545,54 @@ EOF
     strong_definitions | grep -q '^kolrix_print_colored$' || fail "nm finds no kolrix_print_colored: the check saw nothing"
 }
 
+# check_guide_examples: the library guide's C example and its wrapper
+# (docs/library.md), as they stand, each built with the guide's
+# CMakeLists.txt for find_package (for C, changed as the guide says:
+# LANGUAGES C and main.c), and run.
+check_guide_examples() {
+    local guide=$source_dir/docs/library.md block changed
+    mkdir -p "$work/guide-c-source" "$work/guide-wrapper-source" "$work/guide-wrapper-run"
+    block=$(doc_block "$guide" cmake 'find_package[(]kolrix')
+    echo "$block" > "$work/guide-wrapper-source/CMakeLists.txt"
+    sed 's/LANGUAGES CXX)$/LANGUAGES C)/; s/ main\.cpp)$/ main.c)/' <<<"$block" > "$work/guide-c-source/CMakeLists.txt"
+    changed=$(diff "$work/guide-wrapper-source/CMakeLists.txt" "$work/guide-c-source/CMakeLists.txt" | grep -c '^>')
+    [ "$changed" = 2 ] || fail "docs/library.md needs one cmake block with find_package, LANGUAGES CXX and main.cpp: $block"
+    doc_block "$guide" c . > "$work/guide-c-source/main.c"
+    doc_block "$guide" cpp log_error > "$work/guide-wrapper-source/main.cpp"
+
+    if configure_consumer guide-c "$work/guide-c-source" -DCMAKE_PREFIX_PATH="$stage"; then
+        (cd "$work" && guide-c/my_program 2> guide-c-err.txt)
+        local status=$?
+        [ "$status" = 1 ] || fail "the guide's C example without a file name ends with status $status, not 1"
+        expect_file "the guide's C example without a file name" guide-c-err.txt $'error: guide-c/my_program needs a file name\n'
+        (cd "$work" && guide-c/my_program "notes[b].txt" > guide-c.txt)
+        expect_file "the guide's C example, redirected" guide-c.txt $'ok notes[b].txt, 100% done\nwarning: 100% as typed\n'
+        expect_screen "the guide's C example on a terminal" "$e[92mok$e[39m notes[b].txt, 100% done
+$e[33mwarning:$e[39m 100% as typed
+[status 0]" guide-c/my_program "notes[b].txt"
+    fi
+
+    # The wrapper's log, opened where it runs, holds the plain message;
+    # stderr the colored one.
+    if configure_consumer guide-wrapper "$work/guide-wrapper-source" -DCMAKE_PREFIX_PATH="$stage"; then
+        (cd "$work/guide-wrapper-run" && ../guide-wrapper/my_program 2> ../guide-wrapper-err.txt) ||
+            fail "the guide's wrapper reports a failure"
+        local message="notes[b].txt could not be found"
+        expect_file "the guide's wrapper: its log" guide-wrapper-run/my_program.log "$message"$'\n'
+        expect_file "the guide's wrapper: stderr, redirected" guide-wrapper-err.txt "error: $message"$'\n'
+        expect_screen "the guide's wrapper: stderr on a terminal" "$e[91merror:$e[39m $message
+[status 0]" bash -c 'cd guide-wrapper-run && ../guide-wrapper/my_program'
+    fi
+}
+
 if want find_package; then
     configure_consumer package "$source_dir/tests/consumer" -DCMAKE_PREFIX_PATH="$stage" &&
         check_consumer find_package "$work/package/consumer"
+    # The C twin in a project of C alone: nothing added for the C++ runtime.
+    configure_consumer c-package "$source_dir/tests/consumer/c" -DCMAKE_PREFIX_PATH="$stage" &&
+        check_c_consumer "find_package in C" "$work/c-package/c_consumer"
     check_installed_library
+    check_guide_examples
 fi
 
 # Without pkg-config the other ways are still checked, and the test is then
@@ -453,6 +604,18 @@ if want pkg-config && command -v pkg-config >/dev/null; then
         c++ -std=c++17 -o "$work/pkg-config-consumer" "$source_dir/tests/consumer/main.cpp" $flags &&
         check_consumer pkg-config "$work/pkg-config-consumer" ||
         fail "pkg-config: the consumer does not build"
+    # The C twin as C11 and as C99, the oldest C that the header takes, with
+    # nothing added for the C++ runtime; -Wpedantic holds the header to ISO C.
+    c_flags=(-Wall -Wextra -Wpedantic -Werror "$source_dir/tests/consumer/main.c" $flags)
+    if gcc -std=c11 -o "$work/pkg-config-c11" "${c_flags[@]}" &&
+        gcc -std=c99 -o "$work/pkg-config-c99" "${c_flags[@]}"; then
+        check_c_consumer "pkg-config in C" "$work/pkg-config-c11"
+        (cd "$work" && ./pkg-config-c99 wrapper > c99.txt 2>&1 && ./pkg-config-c11 wrapper > c11.txt 2>&1)
+        cmp -s "$work/c99.txt" "$work/c11.txt" ||
+            fail "pkg-config: the C consumer built as C99 prints $(cat "$work/c99.txt")"
+    else
+        fail "pkg-config: the C consumer does not build as C11 and as C99"
+    fi
 fi
 
 # check_inside_project WAY: inside another project, kolrix builds its library
@@ -478,11 +641,6 @@ fi
 # program of its own, beside the consumer's main.cpp. Only its GIT_REPOSITORY
 # changes, to a git repository made of the sources under test (which need be
 # neither a clone nor committed), with the branch that the block names.
-readme_fetchcontent() {
-    awk '/^```cmake$/ { block = ""; inside = 1; next }
-         /^```$/ && inside { if (block ~ /FetchContent_Declare/) printf "%s", block; inside = 0; next }
-         inside { block = block $0 "\n" }' "$source_dir/docs/library.md"
-}
 has_git=
 if want fetchcontent && command -v git >/dev/null; then
     has_git=1
@@ -494,7 +652,7 @@ if want fetchcontent && command -v git >/dev/null; then
         git -C "$repository" -c user.name=test -c user.email=test@localhost -c commit.gpgsign=false \
             commit -q -m "the sources under test" ||
         fail "no git repository can be made of the sources"
-    block=$(readme_fetchcontent)
+    block=$(doc_block "$source_dir/docs/library.md" cmake FetchContent_Declare)
     sed "s|^\( *GIT_REPOSITORY  *\)[^ )]*|\1file://$repository|" <<<"$block" > "$work/fetchcontent-source/CMakeLists.txt"
     changed=$(diff <(echo "$block") "$work/fetchcontent-source/CMakeLists.txt" | grep -c '^>')
     if [ "$(grep -c 'FetchContent_Declare' <<<"$block")" != 1 ] || [ "$changed" != 1 ]; then
@@ -513,6 +671,9 @@ if want fetchcontent && [ -z "$has_git" ] && [ "$failures" = 0 ]; then
 fi
 if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
     missing_tool "the consumer's count of writes to stderr needs strace (every other check passed)" strace
+fi
+if want find_package && [ -z "${has_clang:-}" ] && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's format checks in C with clang need clang (every other check passed)" clang
 fi
 if [ -z "$grouping_locale" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's check of the ' flag needs the locales' sources (every other check passed)" locales

@@ -3,11 +3,11 @@
 # and the tarball from the release preset, in a tree of its own (build/package:
 # the quick start's build/release stays as its user left it), checks the
 # packages' fields and files and has lintian check them, installs them with
-# dpkg, runs the installed program, renders its man page, builds a program
-# against the installed library with pkg-config and with CMake, and removes
-# the packages again. Before that, it takes the README's way for a user
-# without root: `cmake --install` below ~/.local, and a program built against
-# the library there.
+# dpkg, runs the installed program, renders its man page, builds the
+# consumer (tests/consumer) and its C twin against the installed library with
+# pkg-config and with CMake, and removes the packages again. Before that, it
+# takes the README's way for a user without root: `cmake --install` below
+# ~/.local, and both programs built against the library there.
 #
 # Installing needs root and a system without kolrix packages of its own;
 # otherwise the packages are only unpacked into a folder and checked there.
@@ -137,6 +137,31 @@ overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/over
 awk '!/^#/ && previous !~ /^# ./ { exit 1 } { previous = $0 }' <<<"$overrides" ||
     fail "an override has no reason on the line above it: $overrides"
 
+# check_programs WHERE RUN PROGRAM C_PROGRAM: the consumer (tests/consumer)
+# and its C twin, built WHERE and run through RUN (a function that runs a
+# shell command, as the user or here), print their first lines, on stdout and
+# on stderr, and the C twin prints data as the consumer does. (The C twin is
+# linked as C: that it links at all shows that the install names the C++
+# runtime that the library needs.)
+check_programs() {
+    local where=$1 run=$2 program got expected
+    for program in "$3" "$4"; do
+        got=$("$run" "$program" 2>/dev/null || true)
+        [ "$got" = $'printf first, then kolrix in its colors\n100% as typed [RED]\nand printf after' ] ||
+            fail "the program built $where prints '$got'"
+        got=$("$run" "$program" 2>&1 >/dev/null || true)
+        [ "$got" = 'error: 100% to stderr' ] || fail "the program built $where prints '$got' on stderr"
+    done
+    got=$("$run" "$4 data" 2>&1 || true)
+    expected=$("$run" "$3 data" 2>&1 || true)
+    [ "$got" = "$expected" ] && [ -n "$got" ] ||
+        fail "the C program built $where prints data as '$got', the C++ one as '$expected'"
+}
+# run_here COMMAND: runs the shell command COMMAND as this test's user.
+run_here() {
+    bash -c "$1"
+}
+
 # The README's way for a user without root, before any package is installed:
 # the build installed below ~/.local, where CMake finds the library through
 # CMAKE_PREFIX_PATH and pkg-config through PKG_CONFIG_PATH, and nothing else
@@ -176,13 +201,14 @@ if as_user "cmake --install $build --prefix ~/.local" > "$consumer/user-install.
         [ "$got" = "$home/.local/share/man/man1/kolrix.1.gz" ] ||
             fail "with ~/.local/bin on the PATH, man -w kolrix finds '$got'"
     fi
-    if as_user 'cmake -S tests/consumer -B ~/cmake -DCMAKE_PREFIX_PATH="$HOME/.local" && cmake --build ~/cmake' \
+    if as_user 'cmake -S tests/consumer -B ~/cmake -DCMAKE_PREFIX_PATH="$HOME/.local" && cmake --build ~/cmake &&
+        cmake -S tests/consumer/c -B ~/c-cmake -DCMAKE_PREFIX_PATH="$HOME/.local" && cmake --build ~/c-cmake' \
         > "$consumer/user-cmake.log" 2>&1; then
-        found=$(sed -n 's/^kolrix_DIR:PATH=//p' "$home/cmake/CMakeCache.txt")
-        [ "$found" = "$home/.local/lib/cmake/kolrix" ] || fail "CMAKE_PREFIX_PATH=~/.local: find_package takes $found"
-        got=$(as_user '~/cmake/consumer' 2>/dev/null || true)
-        [ "$got" = $'printf first, then kolrix in its colors\n100% as typed [RED]\nand printf after' ] ||
-            fail "the program built with find_package from ~/.local prints '$got'"
+        for tree in cmake c-cmake; do
+            found=$(sed -n 's/^kolrix_DIR:PATH=//p' "$home/$tree/CMakeCache.txt")
+            [ "$found" = "$home/.local/lib/cmake/kolrix" ] || fail "CMAKE_PREFIX_PATH=~/.local: find_package takes $found"
+        done
+        check_programs "with find_package from ~/.local" as_user '~/cmake/consumer' '~/c-cmake/c_consumer'
     else
         fail "a program does not build with find_package from ~/.local: $(tail -5 "$consumer/user-cmake.log")"
     fi
@@ -190,9 +216,9 @@ if as_user "cmake --install $build --prefix ~/.local" > "$consumer/user-install.
         flags=$(as_user 'PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs kolrix' || true)
         [[ $flags == "-I$home/.local/"* ]] ||
             fail "PKG_CONFIG_PATH=~/.local/lib/pkgconfig: pkg-config gives $flags"
-        if as_user 'c++ -std=c++17 -o ~/pkg-config-consumer tests/consumer/main.cpp $(PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs kolrix)'; then
-            got=$(as_user '~/pkg-config-consumer' 2>&1 >/dev/null || true)
-            [ "$got" = 'error: 100% to stderr' ] || fail "the program built with pkg-config from ~/.local prints '$got'"
+        if as_user 'c++ -std=c++17 -o ~/pkg-config-consumer tests/consumer/main.cpp $(PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs kolrix) &&
+            gcc -std=c11 -o ~/pkg-config-c-consumer tests/consumer/main.c $(PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs kolrix)'; then
+            check_programs "with pkg-config from ~/.local" as_user '~/pkg-config-consumer' '~/pkg-config-c-consumer'
         else
             fail "a program does not build with pkg-config from ~/.local"
         fi
@@ -238,18 +264,22 @@ else
     prefix_path=$root/usr
 fi
 if command -v pkg-config >/dev/null; then
-    flags=$(PKG_CONFIG_PATH=$pkg_config_path pkg-config --cflags --libs kolrix) &&
-        c++ -std=c++17 -o "$consumer/pkg-config" tests/consumer/main.cpp $flags ||
+    if flags=$(PKG_CONFIG_PATH=$pkg_config_path pkg-config --cflags --libs kolrix) &&
+        c++ -std=c++17 -o "$consumer/pkg-config" tests/consumer/main.cpp $flags &&
+        gcc -std=c11 -o "$consumer/pkg-config-c" tests/consumer/main.c $flags; then
+        check_programs "with pkg-config" run_here "$consumer/pkg-config" "$consumer/pkg-config-c"
+    else
         fail "a program does not build with pkg-config against the library package"
-    got=$("$consumer/pkg-config" 2>&1 >/dev/null)
-    [ "$got" = 'error: 100% to stderr' ] || fail "the program built with pkg-config prints '$got'"
+    fi
 fi
-cmake -S tests/consumer -B "$consumer/cmake" -DCMAKE_PREFIX_PATH="$prefix_path" >/dev/null &&
-    cmake --build "$consumer/cmake" >/dev/null ||
+if cmake -S tests/consumer -B "$consumer/cmake" -DCMAKE_PREFIX_PATH="$prefix_path" >/dev/null &&
+    cmake --build "$consumer/cmake" >/dev/null &&
+    cmake -S tests/consumer/c -B "$consumer/c-cmake" -DCMAKE_PREFIX_PATH="$prefix_path" >/dev/null &&
+    cmake --build "$consumer/c-cmake" >/dev/null; then
+    check_programs "with find_package" run_here "$consumer/cmake/consumer" "$consumer/c-cmake/c_consumer"
+else
     fail "a program does not build with find_package against the library package"
-got=$("$consumer/cmake/consumer" 2>/dev/null)
-[ "$got" = $'printf first, then kolrix in its colors\n100% as typed [RED]\nand printf after' ] ||
-    fail "the program built with find_package prints '$got'"
+fi
 
 if [ "$failures" -gt 0 ]; then
     exit 1

@@ -21,7 +21,7 @@
  *   c_consumer wrapper      a wrapper that takes `...` and prints its
  *                           va_list twice, through each v call
  *   c_consumer bytes        kolrix_write_colored of a text with zero bytes,
- *                           and of a null text
+ *                           and of a null text (errno as printf leaves it)
  */
 #include <kolrix/kolrix.h>
 
@@ -231,10 +231,12 @@ static int bytes(void) {
     kolrix_write_colored(stdout, text, sizeof text - 1);
     kolrix_write_colored(stdout, NULL, 0);
     const int empty = kolrix_last_error();
+    errno = 0;
     kolrix_write_colored(stdout, NULL, 1);
     const int refused = kolrix_last_error();
-    printf("null text: %s; null text of a byte: %s\n", empty == 0 ? "ok" : strerror(empty),
-           refused == 0 ? "ok" : strerror(refused));
+    const int errno_kept = errno == refused;
+    printf("null text: %s; null text of a byte: %s%s\n", empty == 0 ? "ok" : strerror(empty),
+           refused == 0 ? "ok" : strerror(refused), errno_kept ? "" : ", errno differs");
     return 0;
 }
 
