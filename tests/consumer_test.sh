@@ -635,6 +635,11 @@ if want subdirectory && configure_consumer subdirectory "$source_dir/tests/consu
     check_consumer subdirectory "$work/subdirectory/consumer"
     check_inside_project subdirectory
 fi
+# The C twin, in a project that names C++ too, as the library's guide says.
+if want subdirectory && configure_consumer c-subdirectory "$source_dir/tests/consumer/c" \
+    -DKOLRIX_USE=subdirectory -DKOLRIX_SOURCE_DIR="$source_dir"; then
+    check_c_consumer "subdirectory in C" "$work/c-subdirectory/c_consumer"
+fi
 
 # The library guide's FetchContent block (docs/library.md, which the README
 # links to), as it stands, is the CMakeLists.txt of a
