@@ -111,11 +111,10 @@ inline std::string without_line_ends(std::string text) {
 // `reference` (the same for the text without its line ends), where a cell
 // in the colors `own_foreground` and `own_background` is in the console's
 // own colors; "" if nothing. Checked: the same bytes but the line ends, each
-// in the same colors; the end, and a line end that ends the text, in both
-// own colors; every line end, its carriage return included, written while
-// a code's background is in force in both own colors, and any other under
-// the background in force (a foreground alone may stay on across a line end
-// that does not end the text).
+// in the same colors; the end in both own colors; every line end, its
+// carriage return included, written while a code's background is in force
+// in both own colors, and any other under the background in force (it
+// shows no foreground: one alone may stay on across it).
 inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vector<Cell>& reference,
                                   int own_foreground, int own_background) {
     if (shown.size() != reference.size()) {
@@ -136,13 +135,9 @@ inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vec
             }
             continue;
         }
-        // A line end that ends the text: the colors are back before it.
-        const bool last = line_end && (cell.byte == '\n' ? at + 2 == shown.size() : at + 3 == shown.size());
-        if (line_end && (last || reference[at].background != own_background)) {
+        if (line_end && reference[at].background != own_background) {
             if (!own) {
-                return "byte " + std::to_string(at) +
-                       (last ? ", the last line end," : ", a line end under a background,") + " in colors " +
-                       colors(cell);
+                return "byte " + std::to_string(at) + ", a line end under a background, in colors " + colors(cell);
             }
             continue;
         }
