@@ -210,6 +210,9 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
         "[bluebg]a\n\n[-][red]b",
         "[redbg]a\r[blink]\nb",
         "[redbg]a\r[noblink]\nb",
+        // Blink brightens the background: a foreground after it is a
+        // background too.
+        "[blink][red]a\nb",
         "x\n",
     };
     for (const char* text : texts) {
