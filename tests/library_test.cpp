@@ -347,6 +347,29 @@ TEST(Library, AsksEachStandardStreamWhetherItIsATerminal) {
     EXPECT_EQ(written, "x\n");
 }
 
+TEST(Library, AsksBothStreamsAgainAfterRecheckStreams) {
+    // Both streams first into /dev/null, their answers remembered, then
+    // both moved to the terminal: after recheck_streams() each is colored.
+    const std::string terminal = on_terminal([] {
+        const int terminal_descriptor = dup(STDOUT_FILENO);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+        close(devnull);
+        kolrix::recheck_streams();
+        kolrix::print("[red]%s\n", "plain");
+        kolrix::fprint(stderr, "[red]%s\n", "plain");
+        std::fflush(nullptr);
+        dup2(terminal_descriptor, STDOUT_FILENO);
+        dup2(terminal_descriptor, STDERR_FILENO);
+        close(terminal_descriptor);
+        kolrix::recheck_streams();
+        kolrix::fprint(stderr, "[red]%s\n", "x");
+        kolrix::print("[red]%s\n", "y");
+    });
+    EXPECT_EQ(terminal, "\x1b[31mx\x1b[39m\n\x1b[31my\x1b[39m\n");
+}
+
 TEST(Library, FlushesItsStreamAfterColors) {
     // A call that set colors on a terminal has its text out when it returns,
     // whichever way it goes: the process ends here without a flush.
