@@ -191,6 +191,7 @@ TEST(Library, WritesNoLineEndUnderABackground) {
         {[] { kolrix::print("[bluebg]a\n%s", "b"); }, "[bluebg]a\nb"},
         {[] { kolrix::print("[bluebg]a\r%s", "\nb"); }, "[bluebg]a\r\nb"},
         {[] { kolrix::print("[bluebg]a\n\n%s", "b"); }, "[bluebg]a\n\nb"},
+        {[] { kolrix::print("[bluebg]a\r\n%s", "\nb"); }, "[bluebg]a\r\n\nb"},
         // A starred precision stepped past before the string under a background.
         {[] { kolrix::print("[red]%.*d[bluebg]%s\n", 3, 5, "x"); }, "[red]005[bluebg]x\n"},
         // Blink after the pattern: the background it brightens is the one in force.
