@@ -228,6 +228,35 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
     }
 }
 
+// The judge of line ends that the tests above use: outputs written by hand,
+// right and wrong, for the terminal.
+TEST(LineEndJudge, TellsRightOutputsFromWrongOnes) {
+    const struct {
+        const char* text;
+        const char* output;
+        bool right;
+    } cases[] = {
+        {"[redbg]a\nb", "\x1b[41ma\x1b[49m\n\x1b[41mb\x1b[49m", true},
+        {"[redbg]a\nb", "\x1b[41ma\nb\x1b[49m", false},
+        {"[redbg]a\nb", "\x1b[41ma\x1b[49m\nb", false},
+        {"[redbg]a\r\nb", "\x1b[41ma\r\x1b[49m\n\x1b[41mb\x1b[49m", false},
+        // Under a background both colors go back, the foreground too.
+        {"[red][bluebg]a\nb", "\x1b[31m\x1b[44ma\x1b[49m\n\x1b[44mb\x1b[39;49m", false},
+        // A foreground alone shows nothing on a line end.
+        {"[red]a\nb", "\x1b[31ma\nb\x1b[39m", true},
+        {"[red]a\n[-]", "\x1b[31ma\n\x1b[39m", true},
+        {"[red]a", "\x1b[31ma", false},
+        {"[redbg]a", "\x1b[41ma\x1b[39m", false},
+        // A line end where the text has none.
+        {"a\vb", "a\nb", false},
+        {"[redbg]a\vb", "\x1b[41ma\x1b[49m\n\x1b[41mb\x1b[49m", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.output);
+        EXPECT_EQ(testing::terminal_line_end_fault(test.output, test.text).empty(), test.right);
+    }
+}
+
 TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
     // On the Windows console the saved word goes back whole, so that its
     // flags (reverse video) cannot fill the new line either; the word in
