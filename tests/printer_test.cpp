@@ -297,7 +297,8 @@ TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
         EXPECT_EQ(pieces.events, whole_text.events);
         EXPECT_EQ(pieces.events.back(), text("\r\n"));
     }
-    // On a terminal, the background alone goes back, and comes back.
+    // On a terminal, the colors go back to the terminal's own for the line
+    // end and come back after it, each channel sent only where a code set it.
     AnsiConsole terminal(true);
     paint_text(terminal, "[red][bluebg]a\nb\n");
     EXPECT_EQ(terminal.output(), "\x1b[31m\x1b[44ma\x1b[39;49m\n\x1b[31;44mb\x1b[39;49m\n");
