@@ -9,13 +9,16 @@ program=$1
 # shellcheck source=missing_tool.sh
 source "$(dirname "$0")/missing_tool.sh"
 command -v valgrind >/dev/null || missing_tool "the heap test needs valgrind" valgrind
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# shellcheck source=scratch.sh
+source "$(dirname "$0")/scratch.sh"
+new_scratch work
+log=$work/valgrind.log
 
 # allocations WHERE COUNT: how many blocks the run takes from the heap.
 allocations() {
     local command
-    command=$(printf '%q ' valgrind --log-file="$log" "$program" "$2")
+    # No gdbserver: its pipes in the temporary folder outlive a killed run.
+    command=$(printf '%q ' valgrind --vgdb=no --log-file="$log" "$program" "$2")
     if [ "$1" = terminal ]; then
         script -qec "$command" /dev/null >/dev/null
     else

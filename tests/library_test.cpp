@@ -191,6 +191,7 @@ TEST(Library, WritesNoLineEndUnderABackground) {
         {[] { kolrix::print("[bluebg]a\n%s", "b"); }, "[bluebg]a\nb"},
         {[] { kolrix::print("[bluebg]a\r%s", "\nb"); }, "[bluebg]a\r\nb"},
         {[] { kolrix::print("[bluebg]a\n\n%s", "b"); }, "[bluebg]a\n\nb"},
+        {[] { kolrix::print("[bluebg]a\r\n%s", "\nb"); }, "[bluebg]a\r\n\nb"},
         // A starred precision stepped past before the string under a background.
         {[] { kolrix::print("[red]%.*d[bluebg]%s\n", 3, 5, "x"); }, "[red]005[bluebg]x\n"},
         // Blink after the pattern: the background it brightens is the one in force.
@@ -345,6 +346,29 @@ TEST(Library, AsksEachStandardStreamWhetherItIsATerminal) {
     EXPECT_EQ(std::fread(&written[0], 1, written.size(), error_file), written.size());
     std::fclose(error_file);
     EXPECT_EQ(written, "x\n");
+}
+
+TEST(Library, AsksBothStreamsAgainAfterRecheckStreams) {
+    // Both streams first into /dev/null, their answers remembered, then
+    // both moved to the terminal: after recheck_streams() each is colored.
+    const std::string terminal = on_terminal([] {
+        const int terminal_descriptor = dup(STDOUT_FILENO);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+        close(devnull);
+        kolrix::recheck_streams();
+        kolrix::print("[red]%s\n", "plain");
+        kolrix::fprint(stderr, "[red]%s\n", "plain");
+        std::fflush(nullptr);
+        dup2(terminal_descriptor, STDOUT_FILENO);
+        dup2(terminal_descriptor, STDERR_FILENO);
+        close(terminal_descriptor);
+        kolrix::recheck_streams();
+        kolrix::fprint(stderr, "[red]%s\n", "x");
+        kolrix::print("[red]%s\n", "y");
+    });
+    EXPECT_EQ(terminal, "\x1b[31mx\x1b[39m\n\x1b[31my\x1b[39m\n");
 }
 
 TEST(Library, FlushesItsStreamAfterColors) {

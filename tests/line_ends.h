@@ -110,11 +110,12 @@ inline std::string without_line_ends(std::string text) {
 // What is wrong with `shown` (the cells of what kolrix printed) against
 // `reference` (the same for the text without its line ends), where a cell
 // in the colors `own_foreground` and `own_background` is in the console's
-// own colors; "" if nothing. Checked: the same bytes but the line ends, each
-// in the same colors; the end in both own colors; every line end, its
-// carriage return included, written while a code's background is in force
-// in both own colors, and any other under the background in force (it
-// shows no foreground: one alone may stay on across it).
+// own colors; "" if nothing. Checked: the same bytes, a line end only where
+// the text has one, and each byte but the line ends in the same colors; the
+// end in both own colors; every line end, its carriage return included,
+// written while a code's background is in force in both own colors, and any
+// other under the background in force (it shows no foreground: one alone
+// may stay on across it).
 inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vector<Cell>& reference,
                                   int own_foreground, int own_background) {
     if (shown.size() != reference.size()) {
@@ -135,6 +136,10 @@ inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vec
             }
             continue;
         }
+        // A line end only where the text has one.
+        if (line_end && reference[at].byte != (cell.byte == '\n' ? '\x01' : '\x02')) {
+            return "byte " + std::to_string(at) + ", a line end where the text has none";
+        }
         if (line_end && reference[at].background != own_background) {
             if (!own) {
                 return "byte " + std::to_string(at) + ", a line end under a background, in colors " + colors(cell);
@@ -152,7 +157,7 @@ inline std::string line_end_fault(const std::vector<Cell>& shown, const std::vec
             }
             continue;
         }
-        if (!line_end && cell.byte != reference[at].byte) {
+        if (cell.byte != reference[at].byte) {
             return "byte " + std::to_string(at) + " differs";
         }
         if (cell.foreground != reference[at].foreground || cell.background != reference[at].background) {

@@ -210,6 +210,9 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
         "[bluebg]a\n\n[-][red]b",
         "[redbg]a\r[blink]\nb",
         "[redbg]a\r[noblink]\nb",
+        // Blink brightens the background: a foreground after it is a
+        // background too.
+        "[blink][red]a\nb",
         "x\n",
     };
     for (const char* text : texts) {
@@ -222,6 +225,35 @@ TEST(PrintColored, WritesLineEndsInTheConsolesOwnColors) {
             paint_text(console, text);
             EXPECT_EQ(testing::console_line_end_fault(console, start, text), "") << std::hex << start;
         }
+    }
+}
+
+// The judge of line ends that the tests above use: outputs written by hand,
+// right and wrong, for the terminal.
+TEST(LineEndJudge, TellsRightOutputsFromWrongOnes) {
+    const struct {
+        const char* text;
+        const char* output;
+        bool right;
+    } cases[] = {
+        {"[redbg]a\nb", "\x1b[41ma\x1b[49m\n\x1b[41mb\x1b[49m", true},
+        {"[redbg]a\nb", "\x1b[41ma\nb\x1b[49m", false},
+        {"[redbg]a\nb", "\x1b[41ma\x1b[49m\nb", false},
+        {"[redbg]a\r\nb", "\x1b[41ma\r\x1b[49m\n\x1b[41mb\x1b[49m", false},
+        // Under a background both colors go back, the foreground too.
+        {"[red][bluebg]a\nb", "\x1b[31m\x1b[44ma\x1b[49m\n\x1b[44mb\x1b[39;49m", false},
+        // A foreground alone shows nothing on a line end.
+        {"[red]a\nb", "\x1b[31ma\nb\x1b[39m", true},
+        {"[red]a\n[-]", "\x1b[31ma\n\x1b[39m", true},
+        {"[red]a", "\x1b[31ma", false},
+        {"[redbg]a", "\x1b[41ma\x1b[39m", false},
+        // A line end where the text has none.
+        {"a\vb", "a\nb", false},
+        {"[redbg]a\vb", "\x1b[41ma\x1b[49m\n\x1b[41mb\x1b[49m", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.output);
+        EXPECT_EQ(testing::terminal_line_end_fault(test.output, test.text).empty(), test.right);
     }
 }
 
@@ -265,7 +297,8 @@ TEST(PrintColored, PutsTheStartingColorsBackForALineEnd) {
         EXPECT_EQ(pieces.events, whole_text.events);
         EXPECT_EQ(pieces.events.back(), text("\r\n"));
     }
-    // On a terminal, the background alone goes back, and comes back.
+    // On a terminal, the colors go back to the terminal's own for the line
+    // end and come back after it, each channel sent only where a code set it.
     AnsiConsole terminal(true);
     paint_text(terminal, "[red][bluebg]a\nb\n");
     EXPECT_EQ(terminal.output(), "\x1b[31m\x1b[44ma\x1b[39;49m\n\x1b[31;44mb\x1b[39;49m\n");

@@ -5,9 +5,9 @@
 
 namespace kolrix::detail {
 
-// A new name needs its row here and nowhere else in the sources (the README
-// and docs/kolrix.1 list the names for users): the build finds a hash for
-// the index below that holds it.
+// A new name needs its row here, before the closing row, and nowhere else in
+// the sources (the README and docs/kolrix.1 list the names for users): the
+// build finds a hash for the index below that holds it.
 constexpr ColorCode color_codes[] = {
     {"b", 15},   // bold
     {"h", 14},   // highlight
@@ -99,6 +99,9 @@ constexpr bool ends_in_background_suffix(std::string_view code) {
 // a name's color one of the 16.
 constexpr bool every_code_fits() {
     for (std::size_t code = 0; code < code_count; ++code) {
+        if (code_name(code) == nullptr) {
+            return false;
+        }
         const std::string_view name(code_name(code));
         if (name.empty() || name.size() > max_name_size || ends_in_background_suffix(name) ||
             code_meaning(code).index > 15) {
@@ -239,7 +242,19 @@ constexpr CodeIndex build_index() {
     return index;
 }
 
+// The closing row is the table's last, and the only one without a name:
+// the names are counted up to it, and a loop over the table stops there.
+constexpr bool closing_row_last() {
+    for (std::size_t row = 0; row < name_count; ++row) {
+        if (color_codes[row].name == nullptr) {
+            return false;
+        }
+    }
+    return color_codes[name_count].name == nullptr;
+}
+
 constexpr CodeIndex code_index = build_index();
+static_assert(closing_row_last(), "color_codes must end with the row {nullptr, 0}, after every name");
 static_assert(max_name_size + background_suffix.size() == longest_code, "longest_code is a name and \"bg\"");
 static_assert(every_code_fits(),
               "every color name and special code must be 1 to 8 bytes long and must not end in \"bg\", and "

@@ -71,7 +71,7 @@ public:
             // back: none are set.
             return meaning.action != CodeAction::unrecognised;
         }
-        return act(meaning);
+        return apply_code(meaning);
     }
 
     // Ends the text: what was held back goes out after the colors found at
@@ -92,7 +92,8 @@ public:
     Target& console() const { return console_; }
 
 private:
-    bool act(CodeMeaning meaning);
+    // act_on's work, where the colors found at the start were read.
+    bool apply_code(CodeMeaning meaning);
     void painted_text(const char* bytes, std::size_t size);
     // A run of bytes that holds no line end; `line_end`: one that is only
     // a line end.
@@ -133,7 +134,7 @@ using Painter = BasicPainter<Console>;
 // (Inlined where it is used: that saves about 50 instructions on a
 // terminal's status line of two codes.)
 template <typename Target>
-KOLRIX_ALWAYS_INLINE bool BasicPainter<Target>::act(CodeMeaning meaning) {
+KOLRIX_ALWAYS_INLINE bool BasicPainter<Target>::apply_code(CodeMeaning meaning) {
     // A carriage return held back begins no line end once a code stands
     // between it and what follows. (Only a code's color holds anything back,
     // so where the colors could not be read nothing is: looked at here, not
