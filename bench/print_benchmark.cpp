@@ -6,7 +6,7 @@
 
 #include "console/ansi_console.h"
 #include "format_calls.h"
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 
 namespace {
 

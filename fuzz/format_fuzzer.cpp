@@ -39,7 +39,7 @@
 #include "console/ansi_console.h"
 #include "format/print_format.h"
 #include "library/stream_output.h"
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 
 // The address sanitizer's own look at printf's arguments reads a string one
 // byte past a precision that cuts it, which neither glibc nor kolrix does:

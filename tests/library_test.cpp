@@ -33,7 +33,7 @@
 #include "format_calls.h"
 #include "library/stream_output.h"
 #include "line_ends.h"
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 
 namespace kolrix::detail {
 namespace {

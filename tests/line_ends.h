@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/ansi_console.h"
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 #include "recording_console.h"
 
 namespace kolrix::detail::testing {

@@ -18,8 +18,8 @@
 #include "format/print_format.h"
 #include "format_calls.h"
 #include "library/stream_output.h"
+#include "printer/code_scanner.h"
 #include "printer/color_codes.h"
-#include "printer/print_colored.h"
 #include "recording_console.h"
 
 namespace kolrix::detail {

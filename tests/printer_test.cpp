@@ -8,8 +8,8 @@
 
 #include "format_calls.h"
 #include "line_ends.h"
+#include "printer/code_scanner.h"
 #include "printer/color_codes.h"
-#include "printer/print_colored.h"
 #include "recording_console.h"
 
 namespace kolrix::detail {

@@ -3,8 +3,9 @@
 // A backend supplies three primitives (read the attribute word, apply a new
 // one, write bytes). The five console operations below are built on them once,
 // so the attribute arithmetic is the same for every backend: the Windows
-// console, the terminal stand-in and the recording console of the tests. The
-// painter uses the five, and for a line end under a background the
+// console, the ANSI console (escape sequences, for a terminal and for the
+// library's streams) and the recording console of the tests. The painter
+// uses the five, and for a line end under a background the
 // primitives themselves: the word in force read, and put back after it with
 // the kind of change that tells a terminal what it is (Change).
 #pragma once

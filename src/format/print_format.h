@@ -35,9 +35,9 @@
 #include "format/c_library.h"
 #include "format/conversion.h"
 #include "format/own_conversions.h"
+#include "printer/code_scanner.h"
 #include "printer/color_codes.h"
 #include "printer/painter.h"
-#include "printer/print_colored.h"
 
 namespace kolrix::detail {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 
 namespace kolrix::detail {
 

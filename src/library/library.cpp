@@ -20,7 +20,7 @@
 #include "console/standard_console.h"
 #include "format/print_format.h"
 #include "library/stream_output.h"
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 
 namespace kolrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "printer/print_colored.h"
+#include "printer/code_scanner.h"
 
 namespace kolrix::detail {
 
