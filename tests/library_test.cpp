@@ -347,6 +347,29 @@ TEST(Library, AsksEachStandardStreamWhetherItIsATerminal) {
     EXPECT_EQ(written, "x\n");
 }
 
+TEST(Library, AsksAgainAfterARecheck) {
+    // stdout leaves a terminal for a file: after a recheck, C++'s or C's,
+    // the next call asks again, and the file gets the plain text.
+    using Recheck = void (*)() noexcept;
+    for (const Recheck recheck : {Recheck{kolrix::recheck_streams}, Recheck{kolrix_recheck_streams}}) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        const int descriptor = fileno(file);
+        const std::string terminal = on_terminal([descriptor, recheck] {
+            kolrix::print("[red]%s\n", "a");
+            dup2(descriptor, STDOUT_FILENO);
+            recheck();
+            kolrix::print("[red]%s\n", "b");
+        });
+        EXPECT_EQ(terminal, "\x1b[31ma\x1b[39m\n");
+        std::string written(static_cast<std::size_t>(lseek(descriptor, 0, SEEK_END)), '\0');
+        std::rewind(file);
+        EXPECT_EQ(std::fread(&written[0], 1, written.size(), file), written.size());
+        std::fclose(file);
+        EXPECT_EQ(written, "b\n");
+    }
+}
+
 TEST(Library, FlushesItsStreamAfterColors) {
     // A call that set colors on a terminal has its text out when it returns,
     // whichever way it goes: the process ends here without a flush.
