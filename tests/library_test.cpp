@@ -612,6 +612,7 @@ TEST(Library, KeepsEachThreadsLastError) {
     failing.join();
     EXPECT_EQ(other, std::errc::invalid_argument);
     EXPECT_FALSE(kolrix::last_error());
+    EXPECT_EQ(kolrix_last_error(), 0);
     std::fclose(file);
 }
 
