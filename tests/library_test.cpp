@@ -573,6 +573,15 @@ std::string written_by(Calls calls) {
 
 TEST(Library, TakesAVaListAndCallsFromC) {
     using namespace std::string_literals;
+    // The C calls are noexcept for C++ (KOLRIX_NOEXCEPT).
+    std::va_list arguments;
+    static_assert((noexcept(kolrix_print("x"))) && (noexcept(kolrix_fprint(stdout, "x"))) &&
+                  (noexcept(kolrix_vprint("x", arguments))) && (noexcept(kolrix_vfprint(stdout, "x", arguments))) &&
+                  (noexcept(kolrix_print_colored("x"))) && (noexcept(kolrix_fprint_colored(stdout, "x"))) &&
+                  (noexcept(kolrix_vprint_colored("x", arguments))) &&
+                  (noexcept(kolrix_vfprint_colored(stdout, "x", arguments))) &&
+                  (noexcept(kolrix_write_colored(stdout, "x", 1))) && (noexcept(kolrix_recheck_streams())) &&
+                  (noexcept(kolrix_last_error())) && (noexcept(kolrix_last_console_error())));
     EXPECT_EQ(written_by([](std::FILE* file) { log_twice(file, "[red]%s %d|", "[b]a", 7); }), "[b]a 7|a 7|");
     EXPECT_EQ(written_by([](std::FILE* file) {
                   kolrix_fprint(file, "[red]%s|", "[b]x");
