@@ -439,25 +439,30 @@ format_source() {
 }
 
 # check_format_errors COMPILER LANGUAGE: the compiler checks the arguments
-# of print (C++) or kolrix_print (C) as printf's, and those of a wrapper of
+# of each formatting call (print, fprint, print_colored and fprint_colored
+# in C++, kolrix_print and so on in C) as printf's, and those of a wrapper of
 # the program's own that carries KOLRIX_CHECK_PRINTF: a mismatch is an error
 # under -Werror=format, for each compiler that builds a consumer.
 check_format_errors() {
-    local compiler=$1 language=$2 call flags=(-fsyntax-only -Werror=format -I"$stage/include") name
+    local compiler=$1 language=$2 call flags=(-fsyntax-only -Werror=format -I"$stage/include") name what
     if [ "$language" = c++ ]; then
         call=kolrix:: flags+=(-x c++ -std=c++17)
     else
         call=kolrix_ flags+=(-x c -std=c11)
     fi
     format_source format-ok $call "${call}print(\"%d\\n\", 1); ${call}fprint(stderr, \"%zu\\n\", sizeof(int)); say(\"%d\\n\", 1);"
-    format_source format-bad-call $call "${call}print(\"%d\\n\", \"text\");"
-    format_source format-bad-wrapper $call "say(\"%d\\n\", \"text\");"
     "$compiler" "${flags[@]}" "$work/format-ok" || fail "$compiler, $language: well-matched arguments do not compile"
-    for name in call wrapper; do
-        "$compiler" "${flags[@]}" "$work/format-bad-$name" 2> "$work/format-bad.log" &&
-            fail "$compiler, $language: a mismatched argument to a $name compiles under -Werror=format"
+    for name in print fprint print_colored fprint_colored wrapper; do
+        what=$call$name
+        case $name in
+        wrapper) what="a wrapper" && format_source format-bad $call "say(\"%d\\n\", \"text\");" ;;
+        f*) format_source format-bad $call "$call$name(stderr, \"%d\\n\", \"text\");" ;;
+        *) format_source format-bad $call "$call$name(\"%d\\n\", \"text\");" ;;
+        esac
+        "$compiler" "${flags[@]}" "$work/format-bad" 2> "$work/format-bad.log" &&
+            fail "$compiler, $language: a mismatched argument to $what compiles under -Werror=format"
         grep -q 'Werror.*format' "$work/format-bad.log" ||
-            fail "$compiler, $language: a mismatched argument to a $name fails, not by -Werror=format: $(head -3 "$work/format-bad.log")"
+            fail "$compiler, $language: a mismatched argument to $what fails, not by -Werror=format: $(head -3 "$work/format-bad.log")"
     done
 }
 
