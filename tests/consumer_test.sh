@@ -15,9 +15,10 @@
 # (the compiler's format checks, a shared object that links it, its global
 # names) go with find_package. The second cross-builds it with find_package
 # and runs it on Wine. Its C twin (tests/consumer/main.c) is built as C with
-# find_package (tests/consumer/c) and with pkg-config, and on Wine, and held
-# to the same expectations in the modes both have; the library guide's C
-# example and its wrapper go with find_package. AFTER_RUN: see terminal.sh.
+# find_package (tests/consumer/c) and with pkg-config (by gcc and by clang,
+# as C99 and as C11), and on Wine, and held to the same expectations in the
+# modes both have; the library guide's C example and its wrapper go with
+# find_package. AFTER_RUN: see terminal.sh.
 # Skipped when tmux, pkg-config, git, strace, clang or the locales' sources
 # are missing (see missing_tool.sh).
 set -u
@@ -621,6 +622,19 @@ if want pkg-config && command -v pkg-config >/dev/null; then
     else
         fail "pkg-config: the C consumer does not build as C11 and as C99"
     fi
+    # With clang too, whose -Wpedantic asks things of its own of the header.
+    if command -v clang >/dev/null; then
+        has_clang=1
+        for standard in c99 c11; do
+            if clang -std=$standard -o "$work/pkg-config-clang-$standard" "${c_flags[@]}"; then
+                (cd "$work" && "./pkg-config-clang-$standard" wrapper > "clang-$standard.txt" 2>&1)
+                cmp -s "$work/clang-$standard.txt" "$work/c11.txt" ||
+                    fail "pkg-config: the C consumer built by clang as $standard prints $(cat "$work/clang-$standard.txt")"
+            else
+                fail "pkg-config: the C consumer does not build with clang as $standard"
+            fi
+        done
+    fi
 fi
 
 # check_inside_project WAY: inside another project, kolrix builds its library
@@ -682,8 +696,8 @@ fi
 if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
     missing_tool "the consumer's count of writes to stderr needs strace (every other check passed)" strace
 fi
-if want find_package && [ -z "${has_clang:-}" ] && [ "$failures" = 0 ]; then
-    missing_tool "the consumer's format checks in C with clang need clang (every other check passed)" clang
+if { want find_package || [ -n "$has_pkg_config" ]; } && [ -z "${has_clang:-}" ] && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's format checks and builds in C with clang need clang (every other check passed)" clang
 fi
 if [ -z "$grouping_locale" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's check of the ' flag needs the locales' sources (every other check passed)" locales
