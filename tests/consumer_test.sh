@@ -15,9 +15,10 @@
 # (the compiler's format checks, a shared object that links it, its global
 # names) go with find_package. The second cross-builds it with find_package
 # and runs it on Wine. Its C twin (tests/consumer/main.c) is built as C with
-# find_package (tests/consumer/c) and with pkg-config, and on Wine, and held
-# to the same expectations in the modes both have; the library guide's C
-# example and its wrapper go with find_package. AFTER_RUN: see terminal.sh.
+# find_package (tests/consumer/c) and with pkg-config (by gcc and by clang,
+# as C99 and as C11), and on Wine, and held to the same expectations in the
+# modes both have; the library guide's C example and its wrapper go with
+# find_package. AFTER_RUN: see terminal.sh.
 # Skipped when tmux, pkg-config, git, strace, clang or the locales' sources
 # are missing (see missing_tool.sh).
 set -u
@@ -439,25 +440,30 @@ format_source() {
 }
 
 # check_format_errors COMPILER LANGUAGE: the compiler checks the arguments
-# of print (C++) or kolrix_print (C) as printf's, and those of a wrapper of
+# of each formatting call (print, fprint, print_colored and fprint_colored
+# in C++, kolrix_print and so on in C) as printf's, and those of a wrapper of
 # the program's own that carries KOLRIX_CHECK_PRINTF: a mismatch is an error
 # under -Werror=format, for each compiler that builds a consumer.
 check_format_errors() {
-    local compiler=$1 language=$2 call flags=(-fsyntax-only -Werror=format -I"$stage/include") name
+    local compiler=$1 language=$2 call flags=(-fsyntax-only -Werror=format -I"$stage/include") name what
     if [ "$language" = c++ ]; then
         call=kolrix:: flags+=(-x c++ -std=c++17)
     else
         call=kolrix_ flags+=(-x c -std=c11)
     fi
     format_source format-ok $call "${call}print(\"%d\\n\", 1); ${call}fprint(stderr, \"%zu\\n\", sizeof(int)); say(\"%d\\n\", 1);"
-    format_source format-bad-call $call "${call}print(\"%d\\n\", \"text\");"
-    format_source format-bad-wrapper $call "say(\"%d\\n\", \"text\");"
     "$compiler" "${flags[@]}" "$work/format-ok" || fail "$compiler, $language: well-matched arguments do not compile"
-    for name in call wrapper; do
-        "$compiler" "${flags[@]}" "$work/format-bad-$name" 2> "$work/format-bad.log" &&
-            fail "$compiler, $language: a mismatched argument to a $name compiles under -Werror=format"
+    for name in print fprint print_colored fprint_colored wrapper; do
+        what=$call$name
+        case $name in
+        wrapper) what="a wrapper" && format_source format-bad $call "say(\"%d\\n\", \"text\");" ;;
+        f*) format_source format-bad $call "$call$name(stderr, \"%d\\n\", \"text\");" ;;
+        *) format_source format-bad $call "$call$name(\"%d\\n\", \"text\");" ;;
+        esac
+        "$compiler" "${flags[@]}" "$work/format-bad" 2> "$work/format-bad.log" &&
+            fail "$compiler, $language: a mismatched argument to $what compiles under -Werror=format"
         grep -q 'Werror.*format' "$work/format-bad.log" ||
-            fail "$compiler, $language: a mismatched argument to a $name fails, not by -Werror=format: $(head -3 "$work/format-bad.log")"
+            fail "$compiler, $language: a mismatched argument to $what fails, not by -Werror=format: $(head -3 "$work/format-bad.log")"
     done
 }
 
@@ -616,6 +622,19 @@ if want pkg-config && command -v pkg-config >/dev/null; then
     else
         fail "pkg-config: the C consumer does not build as C11 and as C99"
     fi
+    # With clang too, whose -Wpedantic asks things of its own of the header.
+    if command -v clang >/dev/null; then
+        has_clang=1
+        for standard in c99 c11; do
+            if clang -std=$standard -o "$work/pkg-config-clang-$standard" "${c_flags[@]}"; then
+                (cd "$work" && "./pkg-config-clang-$standard" wrapper > "clang-$standard.txt" 2>&1)
+                cmp -s "$work/clang-$standard.txt" "$work/c11.txt" ||
+                    fail "pkg-config: the C consumer built by clang as $standard prints $(cat "$work/clang-$standard.txt")"
+            else
+                fail "pkg-config: the C consumer does not build with clang as $standard"
+            fi
+        done
+    fi
 fi
 
 # check_inside_project WAY: inside another project, kolrix builds its library
@@ -677,8 +696,8 @@ fi
 if ! command -v strace >/dev/null && [ "$failures" = 0 ]; then
     missing_tool "the consumer's count of writes to stderr needs strace (every other check passed)" strace
 fi
-if want find_package && [ -z "${has_clang:-}" ] && [ "$failures" = 0 ]; then
-    missing_tool "the consumer's format checks in C with clang need clang (every other check passed)" clang
+if { want find_package || [ -n "$has_pkg_config" ]; } && [ -z "${has_clang:-}" ] && [ "$failures" = 0 ]; then
+    missing_tool "the consumer's format checks and builds in C with clang need clang (every other check passed)" clang
 fi
 if [ -z "$grouping_locale" ] && [ "$failures" = 0 ]; then
     missing_tool "the consumer's check of the ' flag needs the locales' sources (every other check passed)" locales

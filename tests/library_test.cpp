@@ -348,27 +348,30 @@ TEST(Library, AsksEachStandardStreamWhetherItIsATerminal) {
     EXPECT_EQ(written, "x\n");
 }
 
-TEST(Library, AsksBothStreamsAgainAfterRecheckStreams) {
-    // Both streams first into /dev/null, their answers remembered, then
-    // both moved to the terminal: after recheck_streams() each is colored.
-    const std::string terminal = on_terminal([] {
-        const int terminal_descriptor = dup(STDOUT_FILENO);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        dup2(devnull, STDERR_FILENO);
-        close(devnull);
-        kolrix::recheck_streams();
-        kolrix::print("[red]%s\n", "plain");
-        kolrix::fprint(stderr, "[red]%s\n", "plain");
-        std::fflush(nullptr);
-        dup2(terminal_descriptor, STDOUT_FILENO);
-        dup2(terminal_descriptor, STDERR_FILENO);
-        close(terminal_descriptor);
-        kolrix::recheck_streams();
-        kolrix::fprint(stderr, "[red]%s\n", "x");
-        kolrix::print("[red]%s\n", "y");
-    });
-    EXPECT_EQ(terminal, "\x1b[31mx\x1b[39m\n\x1b[31my\x1b[39m\n");
+TEST(Library, AsksBothStreamsAgainAfterARecheck) {
+    // Both streams first into /dev/null, their answers remembered, then both
+    // moved to the terminal: after a recheck, C++'s or C's, each is colored.
+    using Recheck = void (*)() noexcept;
+    for (const Recheck recheck : {Recheck{kolrix::recheck_streams}, Recheck{kolrix_recheck_streams}}) {
+        const std::string terminal = on_terminal([recheck] {
+            const int terminal_descriptor = dup(STDOUT_FILENO);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            close(devnull);
+            recheck();
+            kolrix::print("[red]%s\n", "plain");
+            kolrix::fprint(stderr, "[red]%s\n", "plain");
+            std::fflush(nullptr);
+            dup2(terminal_descriptor, STDOUT_FILENO);
+            dup2(terminal_descriptor, STDERR_FILENO);
+            close(terminal_descriptor);
+            recheck();
+            kolrix::fprint(stderr, "[red]%s\n", "x");
+            kolrix::print("[red]%s\n", "y");
+        });
+        EXPECT_EQ(terminal, "\x1b[31mx\x1b[39m\n\x1b[31my\x1b[39m\n");
+    }
 }
 
 TEST(Library, FlushesItsStreamAfterColors) {
@@ -574,6 +577,15 @@ std::string written_by(Calls calls) {
 
 TEST(Library, TakesAVaListAndCallsFromC) {
     using namespace std::string_literals;
+    // The C calls are noexcept for C++ (KOLRIX_NOEXCEPT).
+    std::va_list arguments;
+    static_assert((noexcept(kolrix_print("x"))) && (noexcept(kolrix_fprint(stdout, "x"))) &&
+                  (noexcept(kolrix_vprint("x", arguments))) && (noexcept(kolrix_vfprint(stdout, "x", arguments))) &&
+                  (noexcept(kolrix_print_colored("x"))) && (noexcept(kolrix_fprint_colored(stdout, "x"))) &&
+                  (noexcept(kolrix_vprint_colored("x", arguments))) &&
+                  (noexcept(kolrix_vfprint_colored(stdout, "x", arguments))) &&
+                  (noexcept(kolrix_write_colored(stdout, "x", 1))) && (noexcept(kolrix_recheck_streams())) &&
+                  (noexcept(kolrix_last_error())) && (noexcept(kolrix_last_console_error())));
     EXPECT_EQ(written_by([](std::FILE* file) { log_twice(file, "[red]%s %d|", "[b]a", 7); }), "[b]a 7|a 7|");
     EXPECT_EQ(written_by([](std::FILE* file) {
                   kolrix_fprint(file, "[red]%s|", "[b]x");
@@ -613,6 +625,7 @@ TEST(Library, KeepsEachThreadsLastError) {
     failing.join();
     EXPECT_EQ(other, std::errc::invalid_argument);
     EXPECT_FALSE(kolrix::last_error());
+    EXPECT_EQ(kolrix_last_error(), 0);
     std::fclose(file);
 }
 

@@ -108,7 +108,8 @@ static int data(void) {
 }
 
 /* Formats that the compiler would refuse in ISO C (%n with its check, %1$s,
- * %m) are given through a variable. */
+ * %m) are given through a variable, and always with an argument, which clang
+ * asks of a format that is no literal (-Wformat-security), as of printf's. */
 static const char* volatile n_format = "[lred]%s%n\n";
 static const char* volatile positional_format = "%1$s\n";
 static const char* volatile m_format = "%m\n";
@@ -121,7 +122,7 @@ static int rejected(void) {
     const int n_refused = kolrix_last_error() == EINVAL && count == 0;
     kolrix_print(positional_format, "positional");
     const int positional_refused = kolrix_last_error() == EINVAL;
-    kolrix_print(m_format);
+    kolrix_print(m_format, 0);
     const int extension_refused = kolrix_last_error() == EINVAL;
     printf("%%n %s, positional %s, %%m %s\n", n_refused ? "refused" : "taken", positional_refused ? "refused" : "taken",
            extension_refused ? "refused" : "taken");
@@ -158,12 +159,12 @@ static int null_format(void) {
 
 static int errno_first(void) {
     errno = ENOENT;
-    kolrix_print_colored(m_colored_format);
+    kolrix_print_colored(m_colored_format, 0);
     errno = ENOENT;
-    kolrix_fprint_colored(stderr, m_colored_format);
+    kolrix_fprint_colored(stderr, m_colored_format, 0);
     kolrix_recheck_streams();
     errno = ENOENT;
-    kolrix_print_colored(m_after_format);
+    kolrix_print_colored(m_after_format, 0);
     return kolrix_last_error() != 0;
 }
 
