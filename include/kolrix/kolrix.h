@@ -23,9 +23,11 @@
 // sequences of its own before the call. On Windows the text is taken as
 // UTF-8, whatever the console's code page.
 //
-// The C stream: a call behaves like printf on the stream it prints to. It
-// formats its whole text first, then hands it, escape sequences included,
-// to the stream under the stream's lock (flockfile), so it stays whole
+// The C stream: a call behaves like printf on the stream it prints to,
+// which must be an open stream, as for fprintf (a null one is not checked;
+// a null format or text is refused, see below). It formats its whole text
+// first, then hands it, escape sequences included, to the stream under the
+// stream's lock (flockfile), so it stays whole
 // against other threads (and a thread that holds flockfile() on the stream
 // can call it), and the stream's buffering decides when the text reaches
 // the system: a redirected stdout when its buffer fills, stderr at once, in
