@@ -27,9 +27,9 @@
 // which must be an open stream, as for fprintf (a null one is not checked;
 // a null format or text is refused, see below). It formats its whole text
 // first, then hands it, escape sequences included, to the stream under the
-// stream's lock (flockfile), so it stays whole
-// against other threads (and a thread that holds flockfile() on the stream
-// can call it), and the stream's buffering decides when the text reaches
+// stream's lock (flockfile), so it stays whole against other threads (and a
+// thread that holds flockfile() on the stream can call it), and the
+// stream's buffering decides when the text reaches
 // the system: a redirected stdout when its buffer fills, stderr at once, in
 // one write for the call. An argument's string of 1 kB or more goes to the
 // stream from where it lies, in an fwrite of its own (but to stderr, and on

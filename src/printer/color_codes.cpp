@@ -94,14 +94,25 @@ constexpr bool ends_in_background_suffix(std::string_view code) {
            code.substr(code.size() - background_suffix.size()) == background_suffix;
 }
 
+// The closing row is the table's last, and the only one without a name:
+// the names are counted up to it, and a loop over the table stops there.
+constexpr bool closing_row_last() {
+    for (std::size_t row = 0; row < name_count; ++row) {
+        if (color_codes[row].name == nullptr) {
+            return false;
+        }
+    }
+    return color_codes[name_count].name == nullptr;
+}
+
 // Whether every code can be taken: 1 to 8 bytes, so that its key holds it,
 // not ending in the background suffix, which the lookup would never try, and
 // a name's color one of the 16.
 constexpr bool every_code_fits() {
+    if (!closing_row_last()) {
+        return false;
+    }
     for (std::size_t code = 0; code < code_count; ++code) {
-        if (code_name(code) == nullptr) {
-            return false;
-        }
         const std::string_view name(code_name(code));
         if (name.empty() || name.size() > max_name_size || ends_in_background_suffix(name) ||
             code_meaning(code).index > 15) {
@@ -242,21 +253,10 @@ constexpr CodeIndex build_index() {
     return index;
 }
 
-// The closing row is the table's last, and the only one without a name:
-// the names are counted up to it, and a loop over the table stops there.
-constexpr bool closing_row_last() {
-    for (std::size_t row = 0; row < name_count; ++row) {
-        if (color_codes[row].name == nullptr) {
-            return false;
-        }
-    }
-    return color_codes[name_count].name == nullptr;
-}
-
 constexpr CodeIndex code_index = build_index();
 static_assert(closing_row_last(), "color_codes must end with the row {nullptr, 0}, after every name");
 static_assert(max_name_size + background_suffix.size() == longest_code, "longest_code is a name and \"bg\"");
-static_assert(every_code_fits(),
+static_assert(!closing_row_last() || every_code_fits(),
               "every color name and special code must be 1 to 8 bytes long and must not end in \"bg\", and "
               "every color must be 0 to 15");
 static_assert(!every_code_fits() || code_keys().distinct,
