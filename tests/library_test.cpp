@@ -194,7 +194,7 @@ TEST(Library, WritesNoLineEndUnderABackground) {
         {[] { kolrix::print("[bluebg]a\r\n%s", "\nb"); }, "[bluebg]a\r\n\nb"},
         // A starred precision stepped past before the string under a background.
         {[] { kolrix::print("[red]%.*d[bluebg]%s\n", 3, 5, "x"); }, "[red]005[bluebg]x\n"},
-        // Blink after the pattern: the background it brightens is the one in force.
+        // Blink after a conversion: the background it brightens is the one in force.
         {[] { kolrix::print("[bluebg]%s[blink][red]x\n", "a"); }, "[bluebg]a[blink][red]x\n"},
         // Blink, and the colors in force, kept across a conversion.
         {[] { kolrix::print("[blink]%s[red]x", "a"); }, "[blink]a[red]x"},

@@ -539,8 +539,8 @@ TEST(PrintFormat, PrintsNothingOfACallWhoseConversionIsRefused) {
     EXPECT_EQ(console.written(), "ascii is fine");
 }
 
-// Each printed with print and print_colored, on no terminal, as a stream and
-// all as it comes: what snprintf gives, with codes left out.
+// Each printed with print and print_colored onto a console that is no
+// terminal: what snprintf gives, with codes left out.
 TEST(PrintFormat, PrintsWhatSnprintfPrints) {
     const struct {
         std::string (*expected)();

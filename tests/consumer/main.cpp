@@ -439,7 +439,7 @@ int full_pipe(bool nonblocking) {
 // outer call is still formatting.
 struct LoggedStream {
     std::FILE* target;  // where the stream's text goes
-    std::FILE* side;    // a log besides stderr, printed to the rewritten way
+    std::FILE* side;    // a log besides stderr, a file of its own
 };
 
 // The hook's calls so far, in both streams.
@@ -493,9 +493,9 @@ int nested(const char* ours_path, const char* theirs_path, const char* side_path
                   long_text.size(), 99.5);
     KOLRIX_NESTED(kolrix::fprint, "[yellow]%s[-] and %s\n", "%s and %s\n", long_text.c_str(), "[1/3]");
     KOLRIX_NESTED(kolrix::fprint, "%c%c [bluebg]%x[-] %ld\n", "%c%c %x %ld\n", 'a', 'b', 255u, -7L);
-    // No bracket in the arguments: the format rewritten, as for print.
+    // No bracket in the arguments.
     KOLRIX_NESTED(kolrix::fprint_colored, "[b]%s %s[-]\n", "%s %s\n", long_text.c_str(), "plain");
-    // A bracket in an argument: formatted as it comes.
+    // A bracket in an argument, printed as typed.
     KOLRIX_NESTED(kolrix::fprint_colored, "[lred]%s[-] %d %s\n", "%s %d %s\n", "[1/3] as typed", 42, long_text.c_str());
 #undef KOLRIX_NESTED
     std::fclose(ours);
