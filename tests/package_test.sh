@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (kolrix, the program; libkolrix-dev, the library)
-# and the tarball from the release preset, in a tree of its own (build/package:
-# the quick start's build/release stays as its user left it), checks the
-# packages' fields and files and has lintian check them, installs them with
-# dpkg, runs the installed program, renders its man page, builds the
-# consumer (tests/consumer) and its C twin against the installed library with
-# pkg-config and with CMake, and removes the packages again. Before that, it
-# takes the README's way for a user without root: `cmake --install` below
-# ~/.local, and both programs built against the library there.
+# and the tarball from the release preset, in a tree of its own
+# (build/package: the quick start's build/release stays as its user left it),
+# counts the program's start-up against a static C program that only writes
+# its line, checks the packages' fields and files and has lintian check them,
+# installs them with dpkg, runs the installed program, renders its man page,
+# builds the consumer (tests/consumer) and its C twin against the installed
+# library with pkg-config and with CMake, and removes the packages again.
+# Before that, it takes the README's way for a user without root: `cmake
+# --install` below ~/.local, and both programs built against the library
+# there.
 #
 # Installing needs root and a system without kolrix packages of its own;
 # otherwise the packages are only unpacked into a folder and checked there.
@@ -25,7 +27,7 @@ source "$(dirname "$0")/scratch.sh"
 cd "$1"
 command -v dpkg-deb >/dev/null || missing_tool "the package test needs dpkg" dpkg
 missing=()
-for tool in lintian:lintian groff:groff-base man:man-db pkg-config:pkgconf; do
+for tool in lintian:lintian groff:groff-base man:man-db pkg-config:pkgconf valgrind:valgrind; do
     command -v "${tool%%:*}" >/dev/null || missing+=("$tool")
 done
 
@@ -84,6 +86,23 @@ share/man/man1/kolrix.1.gz"
 [ "$files" = "$expected_files" ] ||
     fail "the tarball's files differ from those of an install below a prefix: $(diff <(echo "$expected_files") <(echo "$files") | grep '^[<>]' | tr '\n' ' ')"
 grep -i 'warning' "$build/cpack.log" && fail "cpack warns"
+
+# Start-up: the release program takes at most a tenth more instructions for
+# a short line than a static C program that only writes it (bench/floor.c),
+# as callgrind counts them (the same count however loaded the machine is),
+# both with an empty environment, which glibc reads at start-up.
+if command -v valgrind >/dev/null; then
+    instructions() {
+        env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            sed -n 's/.*refs: *//p' | tr -d ,
+    }
+    cc -O3 -static -o "$consumer/floor" bench/floor.c
+    floor_count=$(instructions "$consumer/floor" httpd: '[lgreen]restarting')
+    kolrix_count=$(instructions "$build/kolrix" httpd: '[lgreen]restarting')
+    if [ -z "$floor_count" ] || [ -z "$kolrix_count" ] || [ $((kolrix_count * 10)) -gt $((floor_count * 11)) ]; then
+        fail "start-up: kolrix takes ${kolrix_count:-?} instructions for a short line, a static C program ${floor_count:-?}"
+    fi
+fi
 # Debian's multiarch folder for this system's libraries, x86_64-linux-gnu on
 # x86-64.
 multiarch=$(c++ -print-multiarch)
